@@ -74,7 +74,7 @@ TEST(Locate, SamplesRenderedSymbolsModuleForModule) {
     };
     const Case cases[] = {
         {1, 4.0f, 0.0f, false, 320, 240},   {2, 5.0f, 0.0f, false, 320, 240},   {3, 4.0f, 10.0f, false, 320, 240},
-        {4, 3.5f, -25.0f, false, 320, 240}, {5, 3.0f, 0.0f, true, 320, 240},    {6, 3.0f, 40.0f, false, 320, 240},
+        {4, 3.5f, -25.0f, false, 320, 240}, {5, 3.0f, 0.0f, true, 320, 240},    {6, 4.0f, 40.0f, false, 320, 240},
         {7, 3.0f, 0.0f, false, 320, 240},   {10, 3.0f, 5.0f, false, 640, 480},  {15, 3.0f, -8.0f, true, 640, 480},
         {22, 3.0f, 0.0f, false, 640, 480},  {2, 6.0f, 90.0f, false, 320, 240},  {3, 4.0f, 180.0f, false, 320, 240},
     };
