@@ -35,6 +35,114 @@ void PutLittleEndian(std::vector<std::uint8_t>& vOut, std::uint32_t nValue, int 
     for (int i = 0; i < nBytes; ++i) vOut.push_back(static_cast<std::uint8_t>(nValue >> (8 * i)));
 }
 
+
+// The smallest value of each cell between the edges that block windows can have:
+// multiples of the block size, and the last column or row, which windows stop
+// before. Every window is a union of whole cells, so its minimum takes a few
+// look-ups instead of a pass over its pixels.
+class CCellMinima {
+public:
+    CCellMinima(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight, int nBlockWidth, int nBlockHeight) {
+        m_nColumnEdges = CollectEdges(m_pColumnEdges, nWidth, nBlockWidth);
+        m_nRowEdges = CollectEdges(m_pRowEdges, nHeight, nBlockHeight);
+        for (int cy = 0; cy + 1 < m_nRowEdges; ++cy)
+            for (int cx = 0; cx + 1 < m_nColumnEdges; ++cx) m_pMinima[cy * kMaxCells + cx] = 255;
+        for (int cy = 0; cy + 1 < m_nRowEdges; ++cy) {
+            for (int y = m_pRowEdges[cy]; y < m_pRowEdges[cy + 1]; ++y) {
+                const std::uint8_t* pRow = pImgGrayscale + static_cast<std::size_t>(y) * nWidth;
+                std::uint8_t* pMinima = m_pMinima + cy * kMaxCells;
+                for (int cx = 0; cx + 1 < m_nColumnEdges; ++cx) {
+                    std::uint8_t nMinimum = pMinima[cx];
+                    for (int x = m_pColumnEdges[cx]; x < m_pColumnEdges[cx + 1]; ++x)
+                        if (pRow[x] < nMinimum) nMinimum = pRow[x];
+                    pMinima[cx] = nMinimum;
+                }
+            }
+        }
+    }
+
+    // The minimum over x0 <= x < x1, y0 <= y < y1; 255 for an empty window.
+    std::uint8_t Minimum(int x0, int x1, int y0, int y1) const {
+        int cx0 = EdgeIndex(m_pColumnEdges, m_nColumnEdges, x0);
+        int cx1 = EdgeIndex(m_pColumnEdges, m_nColumnEdges, x1);
+        int cy0 = EdgeIndex(m_pRowEdges, m_nRowEdges, y0);
+        int cy1 = EdgeIndex(m_pRowEdges, m_nRowEdges, y1);
+        ASSERT(cx0 >= 0 && cx1 >= 0 && cy0 >= 0 && cy1 >= 0);
+        std::uint8_t nMinimum = 255;
+        if (cx0 < 0 || cx1 < 0 || cy0 < 0 || cy1 < 0) return nMinimum;
+        for (int cy = cy0; cy < cy1; ++cy)
+            for (int cx = cx0; cx < cx1; ++cx)
+                if (m_pMinima[cy * kMaxCells + cx] < nMinimum) nMinimum = m_pMinima[cy * kMaxCells + cx];
+        return nMinimum;
+    }
+
+private:
+    // Windows reach two blocks beyond the last node: edges 0 .. 12 blocks, plus the last pixel.
+    static constexpr int kMaxBlockEdges = CBinarizer::kGridNodes + 2;
+    static constexpr int kMaxEdges = kMaxBlockEdges + 1;
+    static constexpr int kMaxCells = kMaxEdges - 1;
+
+    static int CollectEdges(int* pEdges, int nSide, int nBlock) {
+        int nCount = 0;
+        for (int k = 0; k < kMaxBlockEdges && k * nBlock < nSide - 1; ++k) pEdges[nCount++] = k * nBlock;
+        pEdges[nCount++] = nSide - 1;
+        return nCount;
+    }
+
+    static int EdgeIndex(const int* pEdges, int nCount, int nValue) {
+        for (int i = 0; i < nCount; ++i)
+            if (pEdges[i] == nValue) return i;
+        return -1;
+    }
+
+    int m_pColumnEdges[kMaxEdges] = {};
+    int m_pRowEdges[kMaxEdges] = {};
+    int m_nColumnEdges = 0;
+    int m_nRowEdges = 0;
+    std::uint8_t m_pMinima[kMaxCells * kMaxCells] = {};
+};
+
+// The statistics of the window of nRadius blocks around node (nColumn, nRow): the
+// minimum from the cells, the sums from the summed-area grids.
+CBlockStats GetBlockStats(const CCellMinima& minima, int nWidth, int nHeight, int nBlockWidth, int nBlockHeight,
+                          const std::uint64_t* pIntensities, const std::uint64_t* pIntensities2, int nColumn,
+                          int nRow, int nRadius) {
+    CBlockStats stats;
+    ASSERT(pIntensities);
+    ASSERT(pIntensities2);
+    if (pIntensities == nullptr || pIntensities2 == nullptr) return stats;
+
+    // Pixel window x0 <= x < x1, y0 <= y < y1.
+    int x0 = nColumn - nRadius < 0 ? 0 : (nColumn - nRadius) * nBlockWidth;
+    int x1 = (nColumn + nRadius) * nBlockWidth;
+    if (x1 >= nWidth) x1 = nWidth - 1;
+    int y0 = nRow - nRadius < 0 ? 0 : (nRow - nRadius) * nBlockHeight;
+    int y1 = (nRow + nRadius) * nBlockHeight;
+    if (y1 >= nHeight) y1 = nHeight - 1;
+    stats.m_nMinimum = minima.Minimum(x0, x1, y0, y1);
+
+    const int nLast = CBinarizer::kGridBlocks;
+    int gx0 = nColumn - nRadius < 0 ? 0 : nColumn - nRadius;
+    int gx1 = nColumn + nRadius > nLast ? nLast : nColumn + nRadius;
+    int gy0 = nRow - nRadius < 0 ? 0 : nRow - nRadius;
+    int gy1 = nRow + nRadius > nLast ? nLast : nRow + nRadius;
+
+    std::uint64_t nSum = pIntensities[NodeIndex(gy1, gx1)] - pIntensities[NodeIndex(gy1, gx0)] -
+                         pIntensities[NodeIndex(gy0, gx1)] + pIntensities[NodeIndex(gy0, gx0)];
+    stats.m_nCount = (y1 - y0) * (x1 - x0);
+    // A 10-pixel side leaves the last node's radius-1 window empty.
+    if (stats.m_nCount <= 0) return stats;
+    std::int64_t nMean = static_cast<std::int64_t>(nSum) / stats.m_nCount;
+    stats.m_nMean = static_cast<std::uint8_t>(nMean);
+
+    std::uint64_t nSquares = pIntensities2[NodeIndex(gy0, gx0)] - pIntensities2[NodeIndex(gy1, gx0)] -
+                             pIntensities2[NodeIndex(gy0, gx1)] + pIntensities2[NodeIndex(gy1, gx1)];
+    // In 64 bits: a 32-bit product overflows for bright windows of large frames.
+    std::int64_t nMeanSquares = static_cast<std::int64_t>(stats.m_nMean) * stats.m_nMean * stats.m_nCount;
+    stats.m_nSpread = static_cast<std::int64_t>(nSquares) - nMeanSquares;
+    return stats;
+}
+
 }  // namespace
 
 int GetOtsuThreshold(const float* pHistogram) {
@@ -97,51 +205,6 @@ bool DumpBinaryImage(const char* pszPath, const std::uint8_t* pImage, int nWidth
     bool bWritten = std::fwrite(vFile.data(), 1, vFile.size(), pFile) == vFile.size();
     bWritten = std::fclose(pFile) == 0 && bWritten;
     return bWritten;
-}
-
-CBlockStats GetBlockStats(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight, int nBlockWidth,
-                          int nBlockHeight, const std::uint64_t* pIntensities, const std::uint64_t* pIntensities2,
-                          int nColumn, int nRow, int nRadius) {
-    CBlockStats stats;
-    ASSERT(pImgGrayscale);
-    ASSERT(pIntensities);
-    ASSERT(pIntensities2);
-    if (pImgGrayscale == nullptr || pIntensities == nullptr || pIntensities2 == nullptr) return stats;
-
-    // Pixel window x0 <= x < x1, y0 <= y < y1.
-    int x0 = nColumn - nRadius < 0 ? 0 : (nColumn - nRadius) * nBlockWidth;
-    int x1 = (nColumn + nRadius) * nBlockWidth;
-    if (x1 >= nWidth) x1 = nWidth - 1;
-    int y0 = nRow - nRadius < 0 ? 0 : (nRow - nRadius) * nBlockHeight;
-    int y1 = (nRow + nRadius) * nBlockHeight;
-    if (y1 >= nHeight) y1 = nHeight - 1;
-
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* pRow = pImgGrayscale + static_cast<std::size_t>(y) * nWidth;
-        for (int x = x0; x < x1; ++x)
-            if (pRow[x] < stats.m_nMinimum) stats.m_nMinimum = pRow[x];
-    }
-
-    const int nLast = CBinarizer::kGridBlocks;
-    int gx0 = nColumn - nRadius < 0 ? 0 : nColumn - nRadius;
-    int gx1 = nColumn + nRadius > nLast ? nLast : nColumn + nRadius;
-    int gy0 = nRow - nRadius < 0 ? 0 : nRow - nRadius;
-    int gy1 = nRow + nRadius > nLast ? nLast : nRow + nRadius;
-
-    std::uint64_t nSum = pIntensities[NodeIndex(gy1, gx1)] - pIntensities[NodeIndex(gy1, gx0)] -
-                         pIntensities[NodeIndex(gy0, gx1)] + pIntensities[NodeIndex(gy0, gx0)];
-    stats.m_nCount = (y1 - y0) * (x1 - x0);
-    // A 10-pixel side leaves the last node's radius-1 window empty.
-    if (stats.m_nCount <= 0) return stats;
-    std::int64_t nMean = static_cast<std::int64_t>(nSum) / stats.m_nCount;
-    stats.m_nMean = static_cast<std::uint8_t>(nMean);
-
-    std::uint64_t nSquares = pIntensities2[NodeIndex(gy0, gx0)] - pIntensities2[NodeIndex(gy1, gx0)] -
-                             pIntensities2[NodeIndex(gy0, gx1)] + pIntensities2[NodeIndex(gy1, gx1)];
-    // In 64 bits: a 32-bit product overflows for bright windows of large frames.
-    std::int64_t nMeanSquares = static_cast<std::int64_t>(stats.m_nMean) * stats.m_nMean * stats.m_nCount;
-    stats.m_nSpread = static_cast<std::int64_t>(nSquares) - nMeanSquares;
-    return stats;
 }
 
 std::uint32_t ComputeNodeThreshold(const CBlockStats& statsNear, const CBlockStats& statsWide) {
@@ -265,12 +328,14 @@ void CBinarizer::ComputeIntensities(const std::uint8_t* pImgGrayscale) {
 
 void CBinarizer::ComputeNodeThresholds(const std::uint8_t* pImgGrayscale) {
     ASSERT(m_pToInterpolate);
-    if (!m_pToInterpolate) return;
+    ASSERT(pImgGrayscale);
+    if (!m_pToInterpolate || pImgGrayscale == nullptr) return;
+    const CCellMinima minima(pImgGrayscale, m_nWidth, m_nHeight, m_nBlockWidth, m_nBlockHeight);
     for (int i = 0; i < kGridNodes; ++i) {
         for (int j = 0; j < kGridNodes; ++j) {
-            CBlockStats statsNear = GetBlockStats(pImgGrayscale, m_nWidth, m_nHeight, m_nBlockWidth, m_nBlockHeight,
+            CBlockStats statsNear = GetBlockStats(minima, m_nWidth, m_nHeight, m_nBlockWidth, m_nBlockHeight,
                                                   m_pIntensities.get(), m_pIntensities2.get(), i, j, 1);
-            CBlockStats statsWide = GetBlockStats(pImgGrayscale, m_nWidth, m_nHeight, m_nBlockWidth, m_nBlockHeight,
+            CBlockStats statsWide = GetBlockStats(minima, m_nWidth, m_nHeight, m_nBlockWidth, m_nBlockHeight,
                                                   m_pIntensities.get(), m_pIntensities2.get(), i, j, 2);
             m_pToInterpolate[NodeIndex(j, i)] = StoreNodeThreshold(ComputeNodeThreshold(statsNear, statsWide));
         }
@@ -280,23 +345,30 @@ void CBinarizer::ComputeNodeThresholds(const std::uint8_t* pImgGrayscale) {
 void CBinarizer::Interpolate(const std::uint8_t* pImgGrayscale) {
     const int bw = m_nBlockWidth;
     const int bh = m_nBlockHeight;
+    const int nCovered = kGridBlocks * bw;  // columns inside whole blocks
     const std::uint8_t* pNodes = m_pToInterpolate.get();
     std::uint8_t* pOut = m_pBinarized.get();
-    for (int i = 0; i < kGridBlocks; ++i) {
-        for (int j = 0; j < kGridBlocks; ++j) {
+    // Per band of blocks, the thresholds along its top and bottom edge, so that the
+    // pixels are then visited row by row.
+    std::vector<int> vTop(static_cast<std::size_t>(nCovered));
+    std::vector<int> vBottom(static_cast<std::size_t>(nCovered));
+    for (int j = 0; j < kGridBlocks; ++j) {
+        for (int i = 0; i < kGridBlocks; ++i) {
             const int nTopLeft = pNodes[NodeIndex(j, i)];
             const int nTopRight = pNodes[NodeIndex(j, i + 1)];
             const int nBottomLeft = pNodes[NodeIndex(j + 1, i)];
             const int nBottomRight = pNodes[NodeIndex(j + 1, i + 1)];
             for (int x = 0; x < bw; ++x) {
-                const int nTop = static_cast<std::uint8_t>((nTopLeft * (bw - x) + nTopRight * x) / bw);
-                const int nBottom = static_cast<std::uint8_t>((nBottomLeft * (bw - x) + nBottomRight * x) / bw);
-                for (int y = 0; y < bh; ++y) {
-                    int t = (nTop * (bh - y) + nBottom * y) / bh;
-                    if (t <= kLowestThreshold) t = kLowestThreshold;
-                    const std::size_t nIndex = static_cast<std::size_t>(bh * j + y) * m_nWidth + (bw * i + x);
-                    pOut[nIndex] = pImgGrayscale[nIndex] < t ? kDark : kLight;
-                }
+                vTop[bw * i + x] = static_cast<std::uint8_t>((nTopLeft * (bw - x) + nTopRight * x) / bw);
+                vBottom[bw * i + x] = static_cast<std::uint8_t>((nBottomLeft * (bw - x) + nBottomRight * x) / bw);
+            }
+        }
+        for (int y = 0; y < bh; ++y) {
+            const std::size_t nRow = static_cast<std::size_t>(bh * j + y) * m_nWidth;
+            for (int x = 0; x < nCovered; ++x) {
+                int t = (vTop[x] * (bh - y) + vBottom[x] * y) / bh;
+                if (t <= kLowestThreshold) t = kLowestThreshold;
+                pOut[nRow + x] = pImgGrayscale[nRow + x] < t ? kDark : kLight;
             }
         }
     }

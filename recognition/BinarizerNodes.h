@@ -4,19 +4,13 @@
 
 #include <cstdint>
 
-// What GetBlockStats measures around one grid node.
+// What is measured around one grid node, in a window of one or two blocks.
 struct CBlockStats {
     std::uint8_t m_nMean = 0;
     std::uint8_t m_nMinimum = 255;
     std::int64_t m_nSpread = 0;  // Count times the variance, when the windows agree
     std::int32_t m_nCount = 0;   // pixels in the window
 };
-
-// The statistics of the window of radius blocks around node (nColumn, nRow), taken
-// from the summed-area grids and, for the minimum, from the frame.
-CBlockStats GetBlockStats(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight, int nBlockWidth,
-                          int nBlockHeight, const std::uint64_t* pIntensities, const std::uint64_t* pIntensities2,
-                          int nColumn, int nRow, int nRadius);
 
 // The threshold before storing: the near window against the wider one.
 std::uint32_t ComputeNodeThreshold(const CBlockStats& statsNear, const CBlockStats& statsWide);
