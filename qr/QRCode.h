@@ -98,6 +98,8 @@ private:
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
     bool SearchExhausted(const CPatternList& patterns) const;
+    static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
+    void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
     bool MeasureTriple();
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
 

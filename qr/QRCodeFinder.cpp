@@ -28,6 +28,17 @@ constexpr std::size_t kMaxPatterns = 64;
 constexpr int kMaxCandidates = 20000;     // windows that pass the vertical run test
 constexpr int kMaxConfirmations = 4096;  // candidates that reach the contour traces
 
+// The outer ring's bounding box spans the runs that found it, less a pixel or
+// two; a ring of some other size belongs to a different structure (an alignment
+// pattern inside a wider run of data modules, say).
+constexpr float kMinSizeAgreement = 0.6f;
+constexpr float kMaxSizeAgreement = 1.5f;
+
+bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
+    float fw = ptBox.x / static_cast<float>(nRunWidth), fh = ptBox.y / static_cast<float>(nRunHeight);
+    return fw >= kMinSizeAgreement && fw <= kMaxSizeAgreement && fh >= kMinSizeAgreement && fh <= kMaxSizeAgreement;
+}
+
 constexpr int kLeft = -1;
 constexpr int kRight = 1;
 
@@ -153,6 +164,15 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     float fOffset = qr::VectorLength(outer.m_ptCentroid - inner.m_ptCentroid);
     if (fOffset > static_cast<float>(pw) * kCentroidTolerance) return false;
     if (!qr::RectContains(outer.m_rcBounds, inner.m_rcBounds)) return false;
+    if (!SizesAgree(qr::RectSize(outer.m_rcBounds), pw, ph)) return false;
+
+    // The scan point may lie outside a known pattern's rectangle while its traces
+    // still find that same pattern (a wide run structure around a small one): a
+    // centre that falls inside a known pattern is that pattern again.
+    int nCentreX = qr::RoundPixel(inner.m_ptCentroid.x), nCentreY = qr::RoundPixel(inner.m_ptCentroid.y);
+    for (const CFinderPattern& known : patterns) {
+        if (qr::RectHoldsPixel(known.m_rcBounds, nCentreX, nCentreY)) return false;
+    }
 
     CFinderPattern pattern;
     pattern.m_rcBounds = qr::RectCentreOn(outer.m_rcBounds, inner.m_ptCentroid);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "net/Assert.h"
 #include "qr/LocateSteps.h"
@@ -27,6 +28,10 @@ constexpr unsigned kLargestVersionByDistance = 6;
 constexpr int kMaxVersion = 40;
 // Estimates beyond any version are capped before they are converted to an integer.
 constexpr float kMaxVersionEstimate = 1000.0f;
+// Largest ratio of pattern diagonals within one triple: a symbol tilted by a
+// third of a right angle stays well inside it, an alignment pattern or a block
+// of data modules taken for a finder pattern mostly does not.
+constexpr float kMaxPatternSizeRatio = 1.7f;
 // A read version word may differ from the true one in this many bits.
 constexpr int kMaxVersionBitErrors = 3;
 
@@ -59,55 +64,63 @@ int MatchVersion(const std::uint8_t nValues[5]) {
 
 bool CQRCode::SelectTriple(CPatternList& patterns) {
     if (m_pImgBinarized == nullptr) return false;
-    for (auto itA = patterns.begin(); itA != patterns.end();) {
+    for (auto itA = patterns.begin(); itA != patterns.end(); ++itA) {
         auto itB = std::next(itA);
         if (itB == patterns.end()) return false;
         auto itC = std::next(itB);
         if (itC == patterns.end()) return false;
-        if (itB->m_bInverted != itA->m_bInverted || itC->m_bInverted != itA->m_bInverted) {
-            ++itA;
-            continue;
-        }
+        if (!SimilarPatterns(*itA, *itB, *itC)) continue;
         m_bInverted = itA->m_bInverted;
-        QRPoint A = qr::RectCentre(itA->m_rcBounds);
-        QRPoint B = qr::RectCentre(itB->m_rcBounds);
-        QRPoint C = qr::RectCentre(itC->m_rcBounds);
-        QRPoint vAB = qr::Normalised(B - A), vBC = qr::Normalised(C - B), vCA = qr::Normalised(A - C);
-        auto dot = [](QRPoint a, QRPoint b) { return a.x * b.x + a.y * b.y; };
-        float cA = std::fabs(dot(vAB, vCA)), cB = std::fabs(dot(vAB, vBC)), cC = std::fabs(dot(vBC, vCA));
-
-        // The corner is the vertex nearest a right angle; the other two follow it in
-        // the cyclic order A, B, C.
-        QRPoint P0 = A, P1 = B, P2 = C;
-        if (cA < cB) {
-            if (!(cA < cC)) P0 = C, P1 = A, P2 = B;
-        } else if (cB < cC) {
-            P0 = B, P1 = C, P2 = A;
+        float cA = 0.0f;
+        OrientTriple(qr::RectCentre(itA->m_rcBounds), qr::RectCentre(itB->m_rcBounds), qr::RectCentre(itC->m_rcBounds), &cA);
+        // A triple whose measuring walks leave the frame is no symbol that lies
+        // wholly in the picture; its records stay for other triples.
+        if (!MeasureTriple()) continue;
+        if (patterns.size() == 3 && cA < kFastPathCosine) {
+            Trace("USING FAST PROCESSING");
+            m_bFast = 1;
         } else {
-            P0 = C, P1 = A, P2 = B;
+            m_bFast = 0;
         }
-        // Seen in the image (y downward), top-left, top-right and bottom-left run clockwise.
-        if ((P1.x - P0.x) * (P2.y - P0.y) - (P2.x - P0.x) * (P1.y - P0.y) < 0.0f) std::swap(P1, P2);
-        m_ptTopLeft = P0;
-        m_ptTopRight = P1;
-        m_ptBottomLeft = P2;
-
-        bool bMeasured = MeasureTriple();
-        if (bMeasured) {
-            if (patterns.size() == 3 && cA < kFastPathCosine) {
-                Trace("USING FAST PROCESSING");
-                m_bFast = 1;
-            } else {
-                m_bFast = 0;
-            }
-        }
-        // A triple is tried once: it leaves the list whether it measured or not.
-        auto itNext = std::next(itC);
-        patterns.erase(itA, itNext);
-        if (bMeasured) return true;
-        itA = itNext;
+        // A measured triple is tried once: it leaves the list whatever its version.
+        patterns.erase(itA, std::next(itC));
+        return true;
     }
     return false;
+}
+
+bool CQRCode::SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c) {
+    if (b.m_bInverted != a.m_bInverted || c.m_bInverted != a.m_bInverted) return false;
+    // The three finder patterns of one symbol have nearly the same size, even seen
+    // at a slant; a much smaller or larger one is something else.
+    float fA = qr::VectorLength(qr::RectSize(a.m_rcBounds));
+    float fB = qr::VectorLength(qr::RectSize(b.m_rcBounds));
+    float fC = qr::VectorLength(qr::RectSize(c.m_rcBounds));
+    float fMin = std::fmin(fA, std::fmin(fB, fC)), fMax = std::fmax(fA, std::fmax(fB, fC));
+    return fMin > 0.0f && fMax <= fMin * kMaxPatternSizeRatio;
+}
+
+void CQRCode::OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA) {
+    QRPoint vAB = qr::Normalised(B - A), vBC = qr::Normalised(C - B), vCA = qr::Normalised(A - C);
+    auto dot = [](QRPoint a, QRPoint b) { return a.x * b.x + a.y * b.y; };
+    float cA = std::fabs(dot(vAB, vCA)), cB = std::fabs(dot(vAB, vBC)), cC = std::fabs(dot(vBC, vCA));
+    *pCosineA = cA;
+
+    // The corner is the vertex nearest a right angle; the other two follow it in
+    // the cyclic order A, B, C.
+    QRPoint P0 = A, P1 = B, P2 = C;
+    if (cA < cB) {
+        if (!(cA < cC)) P0 = C, P1 = A, P2 = B;
+    } else if (cB < cC) {
+        P0 = B, P1 = C, P2 = A;
+    } else {
+        P0 = C, P1 = A, P2 = B;
+    }
+    // Seen in the image (y downward), top-left, top-right and bottom-left run clockwise.
+    if ((P1.x - P0.x) * (P2.y - P0.y) - (P2.x - P0.x) * (P1.y - P0.y) < 0.0f) std::swap(P1, P2);
+    m_ptTopLeft = P0;
+    m_ptTopRight = P1;
+    m_ptBottomLeft = P2;
 }
 
 bool CQRCode::MeasureTriple() {

@@ -178,7 +178,7 @@ TEST(Locate, TripleOrientationInEveryListOrder) {
     }
 }
 
-TEST(Locate, TriplesThatCannotBeMeasuredOrMixPolarity) {
+TEST(Locate, TriplesThatAreNoSymbol) {
     CFrame frame = FinderFrame({{100, 100}, {200, 100}, {100, 200}});
     CQRCode reader;
     reader.m_pImgGrayscale = frame.vGrey.data();
@@ -190,10 +190,16 @@ TEST(Locate, TriplesThatCannotBeMeasuredOrMixPolarity) {
     EXPECT_FALSE(reader.SelectTriple(patterns));
     EXPECT_EQ(patterns.size(), 3u);
     // Rectangles where the picture shows no pattern: the walk to the edge runs off
-    // the frame, so the triple is dropped instead of measured with garbage.
+    // the frame, so the triple is not taken (and not measured with garbage).
     patterns = {{{0, 0, 20, 20}, 0}, {{280, 0, 300, 20}, 0}, {{0, 280, 20, 300}, 0}};
     EXPECT_FALSE(reader.SelectTriple(patterns));
-    EXPECT_TRUE(patterns.empty());
+    // A triple of very different sizes is none either; the three similar patterns
+    // after it are taken.
+    patterns = {{{80, 80, 120, 120}, 0}, {{86, 86, 114, 114}, 0}, {{186, 86, 214, 114}, 0}, {{86, 186, 114, 214}, 0}};
+    patterns.front().m_rcBounds = {60, 60, 140, 140};
+    ASSERT_TRUE(reader.SelectTriple(patterns));
+    EXPECT_EQ(patterns.size(), 1u);
+    EXPECT_EQ(reader.m_ptTopLeft, (QRPoint{100, 100}));
 }
 
 TEST(Locate, VersionSevenWithDamagedVersionBlocks) {
