@@ -101,6 +101,7 @@ private:
     static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
     bool MeasureTriple();
+    bool LegsAgree() const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
 
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation

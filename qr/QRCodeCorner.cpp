@@ -103,14 +103,16 @@ bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLim
     float a = Distance(S.p0, P0), b = Distance(S.p1, P1);
 
     // Pull back: alternately try each end one pixel inward and keep the move where
-    // the line stays clear, until neither end moves any more. Offsets leaving
-    // 0 .. limit end it (the line has lost the symbol), and so does a step count no
-    // settling line needs, should the offsets ever cycle.
+    // the line stays clear, until neither end moves any more: the pair of offsets
+    // repeats the pair of two steps earlier. A line resting on a ragged edge can
+    // also swing between two positions; a repeat of four steps earlier ends that.
+    // Offsets leaving 0 .. limit end it too (the line has lost the symbol), and a
+    // step count that no settling line needs bounds whatever else the image holds.
     const int nMaxPullSteps = 8 * (static_cast<int>(fLimit) + 2);
-    float fPrevA[2] = {0.0f, 0.0f}, fPrevB[2] = {0.0f, 0.0f};
+    QRPoint ptHistory[4] = {};  // (a, b) one to four steps ago, newest first
     bool bMoveFirst = true;
     bool bSettled = false;
-    for (int nStep = 0; nStep < nMaxPullSteps; ++nStep) {
+    for (int nStep = 0; nStep < nMaxPullSteps && !bSettled; ++nStep) {
         if (bMoveFirst)
             a -= 1.0f;
         else
@@ -120,17 +122,12 @@ bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLim
         if (t0) a += 1.0f;
         if (t1) b += 1.0f;
         bMoveFirst = !bMoveFirst;
-        if (a == fPrevA[0] && b == fPrevB[0]) {
-            bSettled = true;
-            break;
-        }
-        fPrevA[0] = fPrevA[1];
-        fPrevB[0] = fPrevB[1];
-        fPrevA[1] = a;
-        fPrevB[1] = b;
+        QRPoint ptNow{a, b};
+        bSettled = ptNow == ptHistory[1] || (nStep >= 3 && ptNow == ptHistory[3]);
+        for (int k = 3; k > 0; --k) ptHistory[k] = ptHistory[k - 1];
+        ptHistory[0] = ptNow;
         if (a < 0.0f || b < 0.0f || a > fLimit || b > fLimit) break;
     }
-    if (!bSettled || a < 0.0f || b < 0.0f || a > fLimit || b > fLimit) return false;
     segment = qr::MakeSegment(S.p0, S.p1, nColour);
     return true;
 }

@@ -32,6 +32,11 @@ constexpr float kMaxVersionEstimate = 1000.0f;
 // third of a right angle stays well inside it, an alignment pattern or a block
 // of data modules taken for a finder pattern mostly does not.
 constexpr float kMaxPatternSizeRatio = 1.7f;
+// Legs of a triple, in measured modules: at least this long (the smallest
+// symbol's 14, less what blur and slant take from a measurement) and within this
+// share of each other.
+constexpr float kMinLegModules = 10.0f;
+constexpr float kLegTolerance = 0.25f;
 // A read version word may differ from the true one in this many bits.
 constexpr int kMaxVersionBitErrors = 3;
 
@@ -75,7 +80,7 @@ bool CQRCode::SelectTriple(CPatternList& patterns) {
         OrientTriple(qr::RectCentre(itA->m_rcBounds), qr::RectCentre(itB->m_rcBounds), qr::RectCentre(itC->m_rcBounds), &cA);
         // A triple whose measuring walks leave the frame is no symbol that lies
         // wholly in the picture; its records stay for other triples.
-        if (!MeasureTriple()) continue;
+        if (!MeasureTriple() || !LegsAgree()) continue;
         if (patterns.size() == 3 && cA < kFastPathCosine) {
             Trace("USING FAST PROCESSING");
             m_bFast = 1;
@@ -152,6 +157,17 @@ bool CQRCode::MeasureTriple() {
     m_fModTop = (m_fModTopRightH + m_fModTopLeftH) * 0.5f;
     m_fModLeft = (m_fModTopLeftV + m_fModBottomLeftV) * 0.5f;
     return true;
+}
+
+bool CQRCode::LegsAgree() const {
+    // A symbol is square in modules: from the top-left centre, the top-right and
+    // the bottom-left centres lie equally many modules away, at least the 14 of the
+    // smallest version. Three patterns of one size that are not one symbol's
+    // corners rarely pass this.
+    float fTop = qr::VectorLength(m_ptTopRight - m_ptTopLeft) / m_fModTop;
+    float fLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / m_fModLeft;
+    if (!(fTop >= kMinLegModules && fLeft >= kMinLegModules)) return false;
+    return std::fabs(fTop - fLeft) <= kLegTolerance * std::fmax(fTop, fLeft);
 }
 
 bool CQRCode::WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoint* pEdge) const {
