@@ -20,6 +20,7 @@ constexpr int s_nTimingColumn = 6;
 void ExtractCodewords(const std::uint8_t* pModules, const std::uint8_t* pMap, int nDimension, std::uint8_t* pCodewords, int nCount) {
     int nWord = 0;
     int nBits = 0;
+    unsigned nAccumulator = 0;
     bool bUpwards = true;
     for (int nRight = nDimension - 1; nRight > 0 && nWord < nCount; nRight -= 2, bUpwards = !bUpwards) {
         if (nRight == s_nTimingColumn) nRight = s_nTimingColumn - 1;
@@ -29,10 +30,11 @@ void ExtractCodewords(const std::uint8_t* pModules, const std::uint8_t* pMap, in
                 const int nIndex = nRow * nDimension + nColumn;
                 if (pMap[nIndex] != MAP_DATA) continue;
                 ASSERT(pModules[nIndex] == 0 || pModules[nIndex] == 1);
-                pCodewords[nWord] = static_cast<std::uint8_t>((pCodewords[nWord] << 1) | (pModules[nIndex] != 0 ? 1 : 0));
+                nAccumulator = (nAccumulator << 1) | (pModules[nIndex] != 0 ? 1u : 0u);
                 if (++nBits == 8) {
+                    pCodewords[nWord++] = static_cast<std::uint8_t>(nAccumulator);
+                    nAccumulator = 0;
                     nBits = 0;
-                    ++nWord;
                 }
             }
         }

@@ -60,17 +60,18 @@ void FormatBitPosition(int nDimension, QRFormatCopy copy, int k, int& nRow, int&
     }
 }
 
-bool MaskHolds(int nMask, int i, int j) {
-    switch (nMask) {
-        case 0: return (i + j) % 2 == 0;
-        case 1: return i % 2 == 0;
-        case 2: return j % 3 == 0;
-        case 3: return (i + j) % 3 == 0;
-        case 4: return (i / 2 + j / 3) % 2 == 0;
-        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-        case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-        default: return false;
+// XORs every data module with 1 where the mask's condition holds (i the row, j the
+// column); any non-zero value counts as dark, as it does for the format modules.
+template <typename Condition>
+void FlipWhere(std::uint8_t* pModules, const std::uint8_t* pMap, int nDimension, Condition holds) {
+    for (int i = 0; i < nDimension; ++i) {
+        for (int j = 0; j < nDimension; ++j) {
+            const int nIndex = i * nDimension + j;
+            if (pMap[nIndex] != MAP_DATA) continue;
+            std::uint8_t* p = pModules + nIndex;
+            ASSERT(*p == 0 || *p == 1);
+            *p = static_cast<std::uint8_t>((*p != 0 ? 1 : 0) ^ (holds(i, j) ? 1 : 0));
+        }
     }
 }
 
@@ -140,15 +141,17 @@ int LevelOfFormatIndex(int nIndex) {
 }
 
 void ApplyMask(std::uint8_t* pModules, const std::uint8_t* pMap, int nDimension, int nMask) {
-    for (int i = 0; i < nDimension; ++i) {
-        for (int j = 0; j < nDimension; ++j) {
-            const int nIndex = i * nDimension + j;
-            if (pMap[nIndex] != MAP_DATA) continue;
-            std::uint8_t* p = pModules + nIndex;
-            ASSERT(*p == 0 || *p == 1);
-            // Any non-zero value counts as dark, as it does for the format modules.
-            *p = static_cast<std::uint8_t>((*p != 0 ? 1 : 0) ^ (MaskHolds(nMask, i, j) ? 1 : 0));
-        }
+    // The condition is chosen once, not per module.
+    switch (nMask) {
+        case 0: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return (i + j) % 2 == 0; }); break;
+        case 1: FlipWhere(pModules, pMap, nDimension, [](int i, int) { return i % 2 == 0; }); break;
+        case 2: FlipWhere(pModules, pMap, nDimension, [](int, int j) { return j % 3 == 0; }); break;
+        case 3: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return (i + j) % 3 == 0; }); break;
+        case 4: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return (i / 2 + j / 3) % 2 == 0; }); break;
+        case 5: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return (i * j) % 2 + (i * j) % 3 == 0; }); break;
+        case 6: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return ((i * j) % 2 + (i * j) % 3) % 2 == 0; }); break;
+        case 7: FlipWhere(pModules, pMap, nDimension, [](int i, int j) { return ((i + j) % 2 + (i * j) % 3) % 2 == 0; }); break;
+        default: ASSERT(nMask >= 0 && nMask < 8); break;
     }
 }
 

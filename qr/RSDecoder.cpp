@@ -2,13 +2,39 @@
 
 #include <utility>
 
+namespace {
+
+// The most error-correction codewords a QR block has.
+constexpr int s_nMaxEcc = 30;
+
+// m_Table[i][x] = x * 2^i: one lookup per step of Horner's rule at 2^i.
+struct CPowerProducts {
+    std::uint8_t m_Table[s_nMaxEcc][256] = {};
+};
+
+constexpr CPowerProducts BuildPowerProducts() {
+    CPowerProducts products;
+    for (int i = 0; i < s_nMaxEcc; ++i) {
+        for (int x = 1; x < 256; ++x) {
+            int nLog = g_GfLog[x] + i;
+            if (nLog >= 255) nLog -= 255;
+            products.m_Table[i][x] = static_cast<std::uint8_t>(g_GfExp[nLog]);
+        }
+    }
+    return products;
+}
+
+constexpr CPowerProducts s_PowerProducts = BuildPowerProducts();
+
+}  // namespace
+
 void CRSDecoder::Correct(std::vector<std::int32_t>& vBlock, int nEccCount) {
     m_bCorrected = false;
     m_nErrors = 0;
     const int nLength = static_cast<int>(vBlock.size());
     // Positions are told apart by their power of 2, which repeats after 255.
-    ASSERT(nEccCount > 0 && nEccCount < nLength && nLength < 256);
-    if (nEccCount <= 0 || nEccCount >= nLength || nLength >= 256) return;
+    ASSERT(nEccCount > 0 && nEccCount <= s_nMaxEcc && nEccCount < nLength && nLength < 256);
+    if (nEccCount <= 0 || nEccCount > s_nMaxEcc || nEccCount >= nLength || nLength >= 256) return;
 
     std::vector<std::int32_t> vSyndromes;
     if (!ComputeSyndromes(vBlock, nEccCount, vSyndromes)) {
@@ -46,22 +72,21 @@ void CRSDecoder::Correct(std::vector<std::int32_t>& vBlock, int nEccCount) {
 
 // Fills vSyndromes with the block's values at 2^0 .. 2^(E-1), 2^0's last, so that they
 // read as the syndrome polynomial highest degree first. True when any is non-zero.
+// This is all the work an undamaged block costs: the E evaluations run side by side,
+// codeword by codeword, so that they do not wait on each other.
 bool CRSDecoder::ComputeSyndromes(const std::vector<std::int32_t>& vBlock, int nEccCount, std::vector<std::int32_t>& vSyndromes) {
+    ASSERT(nEccCount > 0 && nEccCount <= s_nMaxEcc);
+    if (nEccCount > s_nMaxEcc) nEccCount = s_nMaxEcc;
+    std::uint8_t values[s_nMaxEcc] = {};
+    for (std::int32_t c : vBlock) {
+        const auto nCodeword = static_cast<std::uint8_t>(c);
+        for (int i = 0; i < nEccCount; ++i) values[i] = static_cast<std::uint8_t>(s_PowerProducts.m_Table[i][values[i]] ^ nCodeword);
+    }
     vSyndromes.assign(static_cast<std::size_t>(nEccCount), 0);
     bool bAnyError = false;
     for (int i = 0; i < nEccCount; ++i) {
-        // Horner's rule at 2^i, multiplying by 2^i as an addition of logarithms.
-        int r = 0;
-        for (std::int32_t c : vBlock) {
-            if (r != 0) {
-                int nLog = g_GfLog[static_cast<std::uint8_t>(r)] + i;
-                if (nLog >= 255) nLog -= 255;
-                r = g_GfExp[nLog];
-            }
-            r ^= c;
-        }
-        vSyndromes[static_cast<std::size_t>(nEccCount - 1 - i)] = r;
-        bAnyError |= r != 0;
+        vSyndromes[static_cast<std::size_t>(nEccCount - 1 - i)] = values[i];
+        bAnyError |= values[i] != 0;
     }
     return bAnyError;
 }
