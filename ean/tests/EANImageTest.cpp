@@ -1,0 +1,2 @@
+#include "ean/DecoderEAN.h"
+#include <gtest/gtest.h>
