@@ -67,9 +67,10 @@ std::map<std::string, SetTally> RunCorpus(const std::string& strFolder) {
     return tallies;
 }
 
+// Codes that must be read in a set; raise a floor when the reader gets better.
 struct Floor {
     const char* pszSet;
-    int nPercent;
+    int nRead;
 };
 
 void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pFloors, std::size_t nFloors) {
@@ -79,21 +80,30 @@ void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pF
         SCOPED_TRACE(pFloors[i].pszSet);
         auto it = tallies.find(pFloors[i].pszSet);
         ASSERT_NE(it, tallies.end());
-        EXPECT_GE(it->second.m_nRead * 100, pFloors[i].nPercent * it->second.m_nFiles);
+        EXPECT_GE(it->second.m_nRead, pFloors[i].nRead);
     }
     for (const auto& [strSet, tally] : tallies) EXPECT_EQ(tally.m_nWrong, 0) << strSet;
 }
 
 TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"ean-easy", 0}, {"ean-rotated", 0}, {"ean-degraded", 0}, {"negatives", 0},
+        {"ean-easy", 15}, {"ean-rotated", 9}, {"ean-degraded", 2}, {"negatives", 0},
     };
     CheckFloors(RunCorpus("synthetic"), s_floors, std::size(s_floors));
 }
 
+// The add-on sets hold codes with a two- or five-digit add-on: the main code is
+// what must be read.
 TEST(EANCorpus, PhotographsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"real-ean13-1", 0},
+        {"real-ean13-1", 2},        {"real-ean13-1-zxing", 5},  {"real-ean13-2", 0},
+        {"real-ean13-2-zxing", 4},  {"real-ean13-3", 0},        {"real-ean13-3-zxing", 14},
+        {"real-ean13-4", 0},        {"real-ean13-4-zxing", 0},  {"real-ean13-5-zxing", 0},
+        {"real-ean13-addon-1", 0},  {"real-ean13-addon-1-zxing", 0},
+        {"real-upca-1", 1},         {"real-upca-1-zxing", 4},   {"real-upca-2", 2},
+        {"real-upca-2-zxing", 3},   {"real-upca-3", 0},         {"real-upca-3-zxing", 3},
+        {"real-upca-4", 0},         {"real-upca-4-zxing", 0},   {"real-upca-5", 1},
+        {"real-upca-5-zxing", 5},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 0},
     };
     CheckFloors(RunCorpus("real-dev"), s_floors, std::size(s_floors));
 }

@@ -51,10 +51,13 @@ std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRen
     const int nLight = options.m_bInverted ? options.m_nDark : options.m_nLight;
     const int nDark = options.m_bInverted ? options.m_nLight : options.m_nDark;
 
+    const float fLabelU = (kModules * 0.5f + options.m_fMargin) * options.m_fModule;
+    const float fLabelV = options.m_fBarHeight * 0.5f + options.m_fMargin * options.m_fModule;
+    unsigned nSeed = 7;
     std::vector<std::uint8_t> vFrame(static_cast<std::size_t>(nW) * nH);
     for (int y = 0; y < nH; ++y) {
         for (int x = 0; x < nW; ++x) {
-            int nDarkHits = 0;
+            int nSum = 0;
             for (int sy = 0; sy < kSubSamples; ++sy) {
                 for (int sx = 0; sx < kSubSamples; ++sx) {
                     const float px = x + (sx + 0.5f) / kSubSamples - cx;
@@ -62,14 +65,23 @@ std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRen
                     // Along the reading direction (u) and along the bars (v).
                     const float u = px * fCos + py * fSin;
                     const float v = -px * fSin + py * fCos;
+                    if (std::fabs(u) > fLabelU || std::fabs(v) > fLabelV) {
+                        nSum += options.m_nSurround;
+                        continue;
+                    }
                     const float fModule = std::floor(u / options.m_fModule + kModules * 0.5f);
-                    if (std::fabs(v) > options.m_fBarHeight * 0.5f || fModule < 0 || fModule >= kModules) continue;
-                    if (strModules[static_cast<std::size_t>(fModule)] == '1') ++nDarkHits;
+                    const bool bBar = std::fabs(v) <= options.m_fBarHeight * 0.5f && fModule >= 0 &&
+                                      fModule < kModules && strModules[static_cast<std::size_t>(fModule)] == '1';
+                    nSum += bBar ? nDark : nLight;
                 }
             }
-            const int nAll = kSubSamples * kSubSamples;
+            nSeed = nSeed * 1103515245u + 12345u;
+            const int nNoise = options.m_nNoise > 0
+                                   ? static_cast<int>((nSeed >> 16) % (2 * options.m_nNoise + 1)) - options.m_nNoise
+                                   : 0;
+            const int nValue = nSum / (kSubSamples * kSubSamples) + nNoise;
             vFrame[static_cast<std::size_t>(y) * nW + x] =
-                static_cast<std::uint8_t>((nLight * (nAll - nDarkHits) + nDark * nDarkHits) / nAll);
+                static_cast<std::uint8_t>(nValue < 0 ? 0 : nValue > 255 ? 255 : nValue);
         }
     }
     return vFrame;

@@ -24,9 +24,13 @@ struct CEANRenderOptions {
     float m_fBarHeight = 60.0f;  // pixels
     std::uint8_t m_nDark = 40;
     std::uint8_t m_nLight = 210;
-    bool m_bInverted = false;    // light bars on a dark ground
+    std::uint8_t m_nSurround = 130;  // the scene around the label
+    float m_fMargin = 12.0f;         // label beyond the bars, in modules, on every side
+    int m_nNoise = 4;                // uniform noise of +-m_nNoise grey levels, fixed seed
+    bool m_bInverted = false;        // light bars on a dark label
 };
 
-// A frame of m_nWidth x m_nHeight grey bytes, row-major; each pixel is the mean of
-// 4 x 4 sub-samples, so edges are anti-aliased as in a camera picture.
+// A frame of m_nWidth x m_nHeight grey bytes, row-major: the code on its label on a
+// plain surround. Each pixel is the mean of 4 x 4 sub-samples, so edges are
+// anti-aliased as in a camera picture.
 std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRenderOptions& options);
