@@ -21,9 +21,4 @@ void SplitVersionWord(std::uint32_t nWord, std::uint8_t nValues[5]);
 // bits, the lowest such version first; 0 when there is none.
 int MatchVersion(const std::uint8_t nValues[5]);
 
-// The centre coordinates of the alignment patterns of a version (ascending,
-// the rest 0), and how many there are per side; version 1 has none.
-const std::uint8_t* AlignmentCoords(int nVersion);
-int AlignmentCoordCount(int nVersion);
-
 }  // namespace qr

@@ -2,12 +2,7 @@
 
 #include "net/Assert.h"
 
-namespace {
-// The decoded text buffer: 1024 wide characters, zero-filled.
-constexpr int kTextChars = 1024;
-}  // namespace
-
-CQRCode::CQRCode() : m_pText(new char16_t[kTextChars]()) {}
+CQRCode::CQRCode() : m_pText(std::make_unique<char16_t[]>(QR_TEXT_CAPACITY)) {}
 
 CQRCode::~CQRCode() = default;
 

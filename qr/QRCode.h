@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+// Wide characters of m_pText, the terminator included: the longest text a symbol can
+// carry is the 7089 digits of a numeric version 40-L symbol.
+inline constexpr int QR_TEXT_CAPACITY = 7089 + 1;
+
 #include "qr/Geometry.h"
 
 enum QRState : std::int32_t {
@@ -61,7 +65,14 @@ public:
     void RefineModules(bool bRowMajor, int nThreshold);
 
     // ---- Decoding (module matrix to text) ----
+    // Decodes m_pModules (element [row * N + column]) of m_nVersion into m_pText.
+    // Changes m_pModules (the mask is removed), so it runs once per sampled matrix.
     bool Decode();
+    void BuildFunctionMap();
+    bool DecodeFormatInfo();
+    void Unmask();
+    bool ExtractCodewords(std::uint8_t* pCodewords, int nCount);
+    bool CorrectBlocks(const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData);
 
     // ---- State, in the order the stages fill it ----
     const std::uint8_t* m_pImgGrayscale = nullptr;  // not owned
@@ -91,7 +102,7 @@ public:
     std::int32_t m_nMask = 0;
     std::int32_t m_nECLevel = 0;
     qr::QRMapping m_Mapping;  // module coordinates to frame pixels
-    std::unique_ptr<char16_t[]> m_pText;  // zero-terminated decoded text
+    std::unique_ptr<char16_t[]> m_pText;  // QR_TEXT_CAPACITY wide characters, zero-terminated
 
 private:
     // ---- Locating internals ----

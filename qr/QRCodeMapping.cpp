@@ -6,8 +6,9 @@
 
 #include "net/Assert.h"
 #include "qr/Contour.h"
-#include "qr/LocateSteps.h"
+#include "qr/QRDecoding.h"
 #include "qr/QRCode.h"
+#include "qr/VersionTables.h"
 
 namespace {
 
@@ -38,9 +39,10 @@ QRRect WindowAround(QRPoint c, float w, float h) {
 
 bool CQRCode::BuildMapping() {
     if (m_pImgBinarized == nullptr) return false;
-    const int nCoords = qr::AlignmentCoordCount(m_nVersion);
-    const std::uint8_t* pCoords = qr::AlignmentCoords(m_nVersion);
-    m_nAlignCount = m_nVersion == 1 ? 2 : nCoords;
+    if (m_nVersion < QR_MIN_VERSION || m_nVersion > QR_MAX_VERSION) return false;
+    const std::uint32_t* pCoords = g_AlignmentCoords[m_nVersion - 1];
+    // Version 1 has no alignment pattern; its count of 2 leaves every loop below empty.
+    m_nAlignCount = m_nVersion == 1 ? 2 : qr::AlignmentCount(m_nVersion);
     const float N = static_cast<float>(m_nDimension);
     const QRPoint TL = m_ptTopLeft, TR = m_ptTopRight, BL = m_ptBottomLeft;
 

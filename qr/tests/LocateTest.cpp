@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "qr/LocateSteps.h"
+#include "qr/QRDecoding.h"
 #include "qr/QRCode.h"
+#include "qr/VersionTables.h"
 #include "tools/testsupport/SymbolImage.h"
 
 namespace {
@@ -286,14 +287,14 @@ TEST(Locate, AlignmentTableMatchesRenderedSymbols) {
         SCOPED_TRACE(v);
         CMatrix matrix = Encode("a", v, QR_ECLEVEL_L);
         ASSERT_EQ(matrix.N, 17 + 4 * v);
-        const std::uint8_t* pCoords = qr::AlignmentCoords(v);
-        int n = qr::AlignmentCoordCount(v);
+        const std::uint32_t* pCoords = g_AlignmentCoords[v - 1];
+        int n = qr::AlignmentCount(v);
         EXPECT_EQ(n, v / 7 + 2);
-        EXPECT_EQ(pCoords[n - 1], matrix.N - 7);
+        EXPECT_EQ(static_cast<int>(pCoords[n - 1]), matrix.N - 7);
         for (int a = 0; a < n; ++a) {
             for (int b = 0; b < n; ++b) {
                 if ((a == 0 && b == 0) || (a == 0 && b == n - 1) || (a == n - 1 && b == 0)) continue;
-                int r = pCoords[a], c = pCoords[b];
+                int r = static_cast<int>(pCoords[a]), c = static_cast<int>(pCoords[b]);
                 EXPECT_EQ(matrix.At(r, c), 1);
                 EXPECT_EQ(matrix.At(r - 1, c), 0);
                 EXPECT_EQ(matrix.At(r, c + 1), 0);
