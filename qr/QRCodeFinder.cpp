@@ -3,6 +3,7 @@
 // square and the outer ring.
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "net/Assert.h"
@@ -39,7 +40,12 @@ bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
     return fw >= kMinSizeAgreement && fw <= kMaxSizeAgreement && fh >= kMinSizeAgreement && fh <= kMaxSizeAgreement;
 }
 
+// Horizontal against vertical span of a candidate: a slanted view stretches one
+// by far less than this.
+constexpr int kMaxSpanRatio = 3;
+
 constexpr int kLeft = -1;
+constexpr int kMaxChangesPerWalk = 8;
 constexpr int kRight = 1;
 
 }  // namespace
@@ -134,13 +140,17 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
         if (qr::RectHoldsPixel(pattern.m_rcBounds, x, y)) return false;
     }
     ++m_nCandidates;
-    // Edges left of the column, outermost first, then right of it, innermost first.
+    // Edges left of the column, outermost first, then right of it, innermost first:
+    // the first three colour changes each way, found in one walk per side.
     int h[6];
-    static constexpr int s_nSkips[6] = {2, 1, 0, 0, 1, 2};
-    for (int k = 0; k < 6; ++k) {
-        if (!FindColourChange(x, y, k < 3 ? kLeft : kRight, s_nSkips[k], &h[k])) return false;
-    }
+    if (!FindColourChanges(x, y, kLeft, 3, h) || !FindColourChanges(x, y, kRight, 3, h + 3)) return false;
+    std::swap(h[0], h[2]);
     if (!qr::CheckRatios(h, 6)) return false;
+    // Through its centre a finder pattern spans about as far across as down, at
+    // any rotation; a far wider or taller structure is not one and is not traced.
+    int pw = h[5] - h[0];
+    int ph = t[5] - t[0];
+    if (pw > kMaxSpanRatio * ph || ph > kMaxSpanRatio * pw) return false;
     int cx = (h[2] + h[3]) / 2;
 
     ++m_nConfirmations;
@@ -151,8 +161,6 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
 
     // The outer ring's window reaches one pattern size beyond the pattern on every side.
-    int pw = h[5] - h[0];
-    int ph = t[5] - t[0];
     QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
                                     static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
                                    m_nWidth, m_nHeight);
@@ -182,19 +190,26 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
 }
 
 bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const {
-    ASSERT(m_pImgBinarized);
     ASSERT(nToSkip >= 0);
+    if (nToSkip < 0) return false;
+    int nEdges[kMaxChangesPerWalk];
+    if (nToSkip >= kMaxChangesPerWalk || !FindColourChanges(x, y, nDirection, nToSkip + 1, nEdges)) return false;
+    *pResult = nEdges[nToSkip];
+    return true;
+}
+
+bool CQRCode::FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const {
+    ASSERT(m_pImgBinarized);
     if (m_pImgBinarized == nullptr || y < 0 || y >= m_nHeight || x < 0 || x >= m_nWidth) return false;
     const std::uint8_t* pRow = m_pImgBinarized + static_cast<long long>(y) * m_nWidth;
     std::uint8_t nColour = pRow[x];
+    int nFound = 0;
     for (int i = x + nDirection; i >= 0 && i < m_nWidth; i += nDirection) {
         if (pRow[i] == nColour) continue;
-        if (nToSkip <= 0) {
-            *pResult = i;
-            return true;
-        }
+        // The first pixel of the new run, seen from the start.
+        pEdges[nFound++] = i;
+        if (nFound == nCount) return true;
         nColour = pRow[i];
-        --nToSkip;
     }
     return false;
 }
