@@ -2,7 +2,6 @@
 // run test vertically and horizontally, and contour confirmation of the centre
 // square and the outer ring.
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -43,6 +42,9 @@ bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
 // Horizontal against vertical span of a candidate: a slanted view stretches one
 // by far less than this.
 constexpr int kMaxSpanRatio = 3;
+// Share of the pattern's span that its centre square may fill: 3 of 7 modules
+// ideally, more under blur and slant, never nearly all of it.
+constexpr float kMaxCentreShare = 0.8f;
 
 constexpr int kLeft = -1;
 constexpr int kMaxChangesPerWalk = 8;
@@ -56,9 +58,12 @@ bool CheckRatios(const int* pEdges, int nCount) {
     if (nCount != 6) return false;
     int nSpan = pEdges[5] - pEdges[0];
     if (nSpan <= 0) return false;
+    // v = (run * 7) / span, truncated, must lie within the tolerance of the ideal
+    // run t: t - 1 <= v <= t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span.
     for (int k = 0; k < 5; ++k) {
-        int v = ((pEdges[k + 1] - pEdges[k]) * kFinderModules) / nSpan;
-        if (std::abs(v - s_nFinderRuns[k]) > kRatioTolerance) return false;
+        int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
+        int t = s_nFinderRuns[k];
+        if (nRun7 < (t - kRatioTolerance) * nSpan || nRun7 >= (t + kRatioTolerance + 1) * nSpan) return false;
     }
     return true;
 }
@@ -159,6 +164,12 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
                                    m_nWidth, m_nHeight);
     CContour inner;
     if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
+    // The centre square spans three of the pattern's seven modules. One that fills
+    // nearly the whole pattern is a solid blob, and the costly ring trace is spared.
+    inner.Analyse(CContour::ANALYSE_BOUNDS);
+    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
+    if (ptInner.x > kMaxCentreShare * static_cast<float>(pw) || ptInner.y > kMaxCentreShare * static_cast<float>(ph))
+        return false;
 
     // The outer ring's window reaches one pattern size beyond the pattern on every side.
     QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
