@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
+#include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/Poll.h"
 
 namespace {
@@ -408,6 +410,26 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     std::filesystem::remove(path);
     RunOnePass();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FrameReadersTest, DefaultReadersDecodeEANFrames) {
+    const std::string strDir = SharedDir() + "/corpus/synthetic";
+    std::vector<CCorpusEntry> vEntries;
+    std::string strError;
+    ASSERT_TRUE(LoadManifest(strDir, vEntries, strError)) << strError;
+    std::unique_ptr<IFrameReaders> pReaders = MakeDefaultReaders();
+    int nTried = 0;
+    int nRead = 0;
+    for (const CCorpusEntry& entry : vEntries) {
+        if (entry.m_strSet != "ean-easy") continue;
+        CLuminanceImage image;
+        ASSERT_TRUE(LoadLuminanceImage(strDir + "/" + entry.m_strFile, &image, strError)) << strError;
+        ++nTried;
+        // Each frame is a new picture: the decoder's repeat gate must not hold it back.
+        nRead += pReaders->ScanEAN(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight);
+    }
+    ASSERT_GT(nTried, 0);
+    EXPECT_GT(nRead, nTried / 2) << nRead << " of " << nTried;
 }
 
 }  // namespace
