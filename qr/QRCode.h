@@ -10,6 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// Wide characters of m_pText, the terminator included: the longest text a symbol can
+// carry is the 7089 digits of a numeric version 40-L symbol.
+inline constexpr int QR_TEXT_CAPACITY = 7089 + 1;
 
 struct QRPoint {
     float x = 0.0f;
@@ -40,7 +45,14 @@ public:
     bool Read(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth, int nHeight);
 
     // ---- Decoding (module matrix to text) ----
+    // Decodes m_pModules (element [row * N + column]) of m_nVersion into m_pText.
+    // Changes m_pModules (the mask is removed), so it runs once per sampled matrix.
     bool Decode();
+    void BuildFunctionMap();
+    bool DecodeFormatInfo();
+    void Unmask();
+    bool ExtractCodewords(std::uint8_t* pCodewords, int nCount);
+    bool CorrectBlocks(const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData);
 
     // ---- State, in the order the stages fill it ----
     const std::uint8_t* m_pImgGrayscale = nullptr;  // not owned
@@ -57,5 +69,5 @@ public:
     std::unique_ptr<std::uint8_t[]> m_pFunctionMap;  // written by the decoder
     std::int32_t m_nMask = 0;
     std::int32_t m_nECLevel = 0;
-    std::unique_ptr<char16_t[]> m_pText;  // zero-terminated decoded text
+    std::unique_ptr<char16_t[]> m_pText;  // QR_TEXT_CAPACITY wide characters, zero-terminated
 };

@@ -1,0 +1,68 @@
+// Time of CQRCode::Decode on module matrices of versions 2, 10 and 40, undamaged and
+// with as many wrong codewords in every block as it can correct.
+
+#include "qr/QRCode.h"
+#include "qr/QRDecoding.h"
+#include "qr/VersionTables.h"
+#include "tools/testsupport/QrDamage.h"
+#include "tools/testsupport/QrEncoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// A byte-mode symbol of the version and level filled with text.
+bool MakeFullSymbol(int nVersion, int nLevel, CTestSymbol& symbol) {
+    const int k = (nVersion - 1) * QR_LEVEL_COUNT + nLevel;
+    std::size_t nLength = g_RawDataBits[nVersion - 1] / 8 - g_EccCodewords[k];
+    const std::string strSample = "https://example.com/scan?id=";
+    for (; nLength > 0; --nLength) {
+        std::string strText;
+        for (std::size_t i = 0; i < nLength; ++i) strText += strSample[i % strSample.size()];
+        if (EncodeTestSymbol({{ETestMode::Byte, strText}}, nVersion, nLevel, -1, symbol)) return true;
+    }
+    return false;
+}
+
+void BM_Decode(benchmark::State& state) {
+    const int nVersion = static_cast<int>(state.range(0));
+    const int nLevel = static_cast<int>(state.range(1));
+    const bool bDamaged = state.range(2) != 0;
+    CTestSymbol symbol;
+    if (!MakeFullSymbol(nVersion, nLevel, symbol)) {
+        state.SkipWithError("encoder failed");
+        return;
+    }
+    if (bDamaged) {
+        std::mt19937 rng(1);
+        DamageBlocks(symbol.m_vModules, nVersion, nLevel, CorrectableErrorsPerBlock(nVersion, nLevel), rng);
+    }
+    CQRCode code;
+    code.m_nVersion = nVersion;
+    code.m_nDimension = symbol.m_nDimension;
+    code.m_pModules = std::make_unique<std::uint8_t[]>(symbol.m_vModules.size());
+    for (auto _ : state) {
+        // Decode removes the mask in place, so every round starts from a fresh copy.
+        std::memcpy(code.m_pModules.get(), symbol.m_vModules.data(), symbol.m_vModules.size());
+        const bool bDecoded = code.Decode();
+        benchmark::DoNotOptimize(bDecoded);
+        if (!bDecoded) {
+            state.SkipWithError("did not decode");
+            return;
+        }
+    }
+    state.SetLabel(std::string("version ") + std::to_string(nVersion) + "-" + "LMQH"[nLevel] + (bDamaged ? ", max damage" : ", undamaged"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Decode)
+    ->ArgNames({"version", "level", "damaged"})
+    ->ArgsProduct({{2, 10, 40}, {1, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
