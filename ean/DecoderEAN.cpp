@@ -108,8 +108,9 @@ void CDecoderEAN::ReportResult() {
     ASSERT(m_Code.left && m_Code.right);
     char16_t szText[kEANTextLength];
     FormatEANText(m_Code, szText);
-    // FIXME: the text should become a text item that the history is offered and the
-    // main window receives with WM_SCAN_RESULT; that needs the content items, which
-    // do not exist yet, so until then the text goes to the installed sink.
+    // FIXME: the recognition worker is to install a sink that passes the text to
+    // the content hand-off (a text item offered to the history, then WM_SCAN_RESULT
+    // to the main window); the reader itself is core and cannot reach either, and
+    // without a sink the result goes nowhere.
     if (m_pResultSink != nullptr) m_pResultSink->HandleEANText(szText);
 }
