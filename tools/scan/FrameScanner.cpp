@@ -1,5 +1,11 @@
 #include "tools/scan/FrameScanner.h"
 
+CFrameScanner::CFrameScanner() {
+    // Frames given to the scanner are unrelated pictures, not a camera's stream: a
+    // code is reported in every frame that shows it.
+    m_DecoderEAN.SetRepeatGate(false);
+}
+
 bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result) {
     result = CScanResult();
     const std::uint8_t* pBinary = m_Binarizer.Binarize(pFrame, nWidth, nHeight, true);
@@ -17,8 +23,17 @@ bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CS
         result.m_strText = Utf16ToUtf8(m_QRCode.m_pText.get());
         return true;
     }
-    // The EAN scan of the grayscale frame comes here, once the EAN decoder exists.
-    return false;
+    // No QR code: the EAN scan of the grayscale frame.
+    if (!m_DecoderEAN.Scan(pFrame, nWidth, nHeight)) return false;
+    char16_t szText[kEANTextLength];
+    FormatEANText(m_DecoderEAN.m_Code, szText);
+    // The shown form splits the digits with a blank; the result is the digits alone.
+    std::string strDigits;
+    for (const char16_t* p = szText; *p != 0; ++p)
+        if (*p >= u'0' && *p <= u'9') strDigits += static_cast<char>(*p);
+    result.m_eFormat = strDigits.size() == 12 ? EScanFormat::UPCA : EScanFormat::EAN13;
+    result.m_strText = strDigits;
+    return true;
 }
 
 const char* ScanFormatName(EScanFormat eFormat) {

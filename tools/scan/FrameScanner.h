@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ean/DecoderEAN.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 
@@ -26,11 +27,14 @@ public:
     // decoded; result then holds it. A frame the binarizer refuses reads as nothing.
     bool Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result);
 
+    CFrameScanner();
+
     CQRCode& Reader() { return m_QRCode; }
 
 private:
     CBinarizer m_Binarizer;
     CQRCode m_QRCode;
+    CDecoderEAN m_DecoderEAN;
 };
 
 // The format's name in moxel-scan's output: QR, EAN13, UPCA or NONE.

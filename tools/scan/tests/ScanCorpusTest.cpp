@@ -1,4 +1,4 @@
-// The QR corpora through the same path as moxel-scan: each set must decode at
+// The corpora through the same path as moxel-scan: each set must decode at
 // least its floor (floors only ever rise), no decoded text may differ from the
 // truth, and nothing may be decoded where there is no code.
 
@@ -44,6 +44,32 @@ const CSetFloor s_Floors[] = {
     {"real-dev", "real-qr-6", 7},
     {"real-dev", "real-qr-6-zxing", 6},
     {"real-dev", "real-qr-7", 0},
+    {"synthetic", "ean-easy", 15},
+    {"synthetic", "ean-rotated", 9},
+    {"synthetic", "ean-degraded", 2},
+    {"real-dev", "real-ean13-1", 2},
+    {"real-dev", "real-ean13-1-zxing", 5},
+    {"real-dev", "real-ean13-2", 0},
+    {"real-dev", "real-ean13-2-zxing", 4},
+    {"real-dev", "real-ean13-3", 0},
+    {"real-dev", "real-ean13-3-zxing", 14},
+    {"real-dev", "real-ean13-4", 0},
+    {"real-dev", "real-ean13-4-zxing", 0},
+    {"real-dev", "real-ean13-5-zxing", 0},
+    {"real-dev", "real-ean13-addon-1", 0},
+    {"real-dev", "real-ean13-addon-1-zxing", 0},
+    {"real-dev", "real-upca-1", 1},
+    {"real-dev", "real-upca-1-zxing", 4},
+    {"real-dev", "real-upca-2", 2},
+    {"real-dev", "real-upca-2-zxing", 3},
+    {"real-dev", "real-upca-3", 0},
+    {"real-dev", "real-upca-3-zxing", 3},
+    {"real-dev", "real-upca-4", 0},
+    {"real-dev", "real-upca-4-zxing", 0},
+    {"real-dev", "real-upca-5", 1},
+    {"real-dev", "real-upca-5-zxing", 5},
+    {"real-dev", "real-upca-6-zxing", 0},
+    {"real-dev", "real-upca-addon-1", 0},
 };
 
 // Symbols whose text this reader renders differently by design: byte segments
@@ -53,6 +79,18 @@ const std::set<std::string> s_OtherConventions = {
     "real-qr-2/17.png", "real-qr-2/19.png", "real-qr-2/20.png", "real-qr-2/24.png", "real-qr-2/26.png",
     "real-qr-2/31.png", "real-qr-2-zxing/17.png", "real-qr-2-zxing/20.png", "real-qr-2-zxing/31.png",
 };
+
+// Whether a result names the truth. EAN-13 and UPC-A compare as digits: a UPC-A
+// code is an EAN-13 code with a leading 0, and either form names it.
+bool SameCode(const CCorpusEntry& entry, const CScanResult& result) {
+    if (entry.m_strSymbology == "qr") return result.m_eFormat == EScanFormat::QR && result.m_strText == entry.m_strText;
+    if (result.m_eFormat != EScanFormat::EAN13 && result.m_eFormat != EScanFormat::UPCA) return false;
+    std::string strText = result.m_strText;
+    if (strText.size() == 13 && strText[0] == '0') strText.erase(0, 1);
+    std::string strTruth = entry.m_strText;
+    if (strTruth.size() == 13 && strTruth[0] == '0') strTruth.erase(0, 1);
+    return strText == strTruth;
+}
 
 class ScanCorpus : public testing::TestWithParam<CSetFloor> {};
 
@@ -77,8 +115,7 @@ TEST_P(ScanCorpus, MeetsItsFloorWithoutWrongTexts) {
             ADD_FAILURE() << "decoded \"" << result.m_strText << "\" where there is no code";
             continue;
         }
-        EXPECT_EQ(result.m_eFormat, EScanFormat::QR);
-        if (result.m_strText == entry.m_strText)
+        if (SameCode(entry, result))
             ++nDecoded;
         else if (s_OtherConventions.count(entry.m_strFile) == 0)
             ADD_FAILURE() << "wrong text \"" << result.m_strText << "\", truth \"" << entry.m_strText << "\"";
