@@ -20,6 +20,16 @@ bool CQRCode::Read(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBi
     }
 
     if (!Locate()) return false;
+    if (MapSampleDecode()) return true;
+    // The fast mapping takes the symbol for a parallelogram. When that reading
+    // fails, a slight slant may be to blame: the mapping through the outer corner
+    // and the alignment patterns gets one more try.
+    if (!m_bFast) return false;
+    m_bFast = 0;
+    return MapSampleDecode();
+}
+
+bool CQRCode::MapSampleDecode() {
     if (!BuildMapping()) return false;
     if (!BuildGrid()) return false;
     // The decoder reads element [row * N + column]; the transposed matrix comes

@@ -108,6 +108,7 @@ public:
 
 private:
     // ---- Locating internals ----
+    bool MapSampleDecode();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
     bool SearchExhausted(const CPatternList& patterns) const;
