@@ -35,5 +35,10 @@ bool CQRCode::MapSampleDecode() {
     // The decoder reads element [row * N + column]; the transposed matrix comes
     // first, the row-major one only when that fails.
     if (SampleModules(false) && Decode()) return true;
-    return SampleModules(true) && Decode();
+    if (SampleModules(true) && Decode()) return true;
+    // One threshold over the whole symbol fails where a shadow or a gradient lies
+    // across it; the binary image, thresholded locally on the second reading of a
+    // frame, holds the modules' colours at the same centres.
+    if (SampleBinaryModules(false) && Decode()) return true;
+    return SampleBinaryModules(true) && Decode();
 }

@@ -54,6 +54,8 @@ public:
     bool FindFourthCorner(QRPoint* pCorner);
     bool BuildGrid();
     bool SampleModules(bool bRowMajor);
+    // The same layouts read from the binary image at the module centres.
+    bool SampleBinaryModules(bool bRowMajor);
 
     // Helpers of the stages, open to tests.
     bool FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const;

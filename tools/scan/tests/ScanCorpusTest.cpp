@@ -24,25 +24,25 @@ struct CSetFloor {
 // Decoded symbols per set, as reached; raise them when the reader improves.
 const CSetFloor s_Floors[] = {
     {"synthetic", "qr-easy", 25},
-    {"synthetic", "qr-rotated", 22},
+    {"synthetic", "qr-rotated", 25},
     {"synthetic", "qr-perspective", 21},
-    {"synthetic", "qr-degraded", 17},
-    {"synthetic", "qr-inverted", 22},
-    {"synthetic", "qr-highversion", 17},
+    {"synthetic", "qr-degraded", 21},
+    {"synthetic", "qr-inverted", 23},
+    {"synthetic", "qr-highversion", 20},
     {"synthetic", "qr-small", 23},
     {"synthetic", "negatives", 0},
     {"real-dev", "real-qr-1", 4},
     {"real-dev", "real-qr-1-zxing", 10},
-    {"real-dev", "real-qr-2", 10},
+    {"real-dev", "real-qr-2", 11},
     {"real-dev", "real-qr-2-zxing", 8},
     {"real-dev", "real-qr-3", 6},
-    {"real-dev", "real-qr-3-zxing", 16},
+    {"real-dev", "real-qr-3-zxing", 18},
     {"real-dev", "real-qr-4", 7},
-    {"real-dev", "real-qr-4-zxing", 14},
-    {"real-dev", "real-qr-5", 1},
-    {"real-dev", "real-qr-5-zxing", 1},
+    {"real-dev", "real-qr-4-zxing", 17},
+    {"real-dev", "real-qr-5", 6},
+    {"real-dev", "real-qr-5-zxing", 6},
     {"real-dev", "real-qr-6", 7},
-    {"real-dev", "real-qr-6-zxing", 6},
+    {"real-dev", "real-qr-6-zxing", 7},
     {"real-dev", "real-qr-7", 0},
     {"synthetic", "ean-easy", 15},
     {"synthetic", "ean-rotated", 9},
@@ -77,7 +77,8 @@ const CSetFloor s_Floors[] = {
 // "<SKIPPED>". Any other difference from the truth is a wrong text.
 const std::set<std::string> s_OtherConventions = {
     "real-qr-2/17.png", "real-qr-2/19.png", "real-qr-2/20.png", "real-qr-2/24.png", "real-qr-2/26.png",
-    "real-qr-2/31.png", "real-qr-2-zxing/17.png", "real-qr-2-zxing/20.png", "real-qr-2-zxing/31.png",
+    "real-qr-2/31.png", "real-qr-2-zxing/17.png", "real-qr-2-zxing/19.png", "real-qr-2-zxing/20.png",
+    "real-qr-2-zxing/24.png", "real-qr-2-zxing/26.png", "real-qr-2-zxing/31.png",
 };
 
 // Whether a result names the truth. EAN-13 and UPC-A compare as digits: a UPC-A
