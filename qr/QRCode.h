@@ -118,6 +118,7 @@ private:
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
     bool MeasureTriple();
     bool LegsAgree() const;
+    unsigned VersionFromBlock(bool bTopRight, float fEstimate) const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
 
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
