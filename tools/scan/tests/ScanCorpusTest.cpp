@@ -33,7 +33,7 @@ const CSetFloor s_Floors[] = {
     {"synthetic", "negatives", 0},
     {"real-dev", "real-qr-1", 4},
     {"real-dev", "real-qr-1-zxing", 10},
-    {"real-dev", "real-qr-2", 11},
+    {"real-dev", "real-qr-2", 12},
     {"real-dev", "real-qr-2-zxing", 8},
     {"real-dev", "real-qr-3", 6},
     {"real-dev", "real-qr-3-zxing", 18},
