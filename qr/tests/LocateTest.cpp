@@ -337,3 +337,49 @@ TEST(Locate, EmptyAndHostileFramesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string ReadText(CQRCode& reader) { return std::u16string(reader.m_pText.get()); }
+
+TEST(Read, DecodesBesideALookAlikePattern) {
+    // A finder pattern of the symbol's size printed near it (a second code's
+    // corner, a logo): triples that take it must not cost the symbol.
+    struct Case {
+        const char* pszWhat;
+        float fDecoyX, fDecoyY;
+    };
+    const Case cases[] = {
+        {"no decoy", -1, -1},
+        {"right of the top-right pattern", 262, 62},
+        {"below the bottom-left pattern", 82, 222},
+        {"beyond the bottom-right corner", 250, 210},
+    };
+    CMatrix matrix = Encode("look-alike", 3);
+    const int N = matrix.N;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CSymbolPlacement placement;
+        placement.m_fModule = 4.0f;
+        placement.m_fCentreX = 150.0f;
+        placement.m_fCentreY = 110.0f;
+        std::vector<std::uint8_t> vGrey = RenderSymbolFrame(matrix.vModules, N, placement, 320, 260);
+        if (c.fDecoyX >= 0) {
+            // The symbol's own top-left 7 x 7 pattern, alone on its quiet zone.
+            CMatrix decoy;
+            decoy.N = 7;
+            for (int r = 0; r < 7; ++r)
+                for (int col = 0; col < 7; ++col) decoy.vModules.push_back(matrix.At(r, col));
+            CSymbolPlacement decoyPlace = placement;
+            decoyPlace.m_fCentreX = c.fDecoyX;
+            decoyPlace.m_fCentreY = c.fDecoyY;
+            RenderSymbol(decoy.vModules, 7, decoyPlace, vGrey, 320, 260);
+        }
+        std::vector<std::uint8_t> vBinary = Binarize(vGrey);
+        CQRCode reader;
+        ASSERT_TRUE(reader.Read(vGrey.data(), vBinary.data(), 320, 260));
+        EXPECT_EQ(ReadText(reader), u"look-alike");
+    }
+}
+
+}  // namespace
