@@ -86,6 +86,8 @@ public:
     void SetResultSink(IEANResultSink* pSink) { m_pResultSink = pSink; }
 
     // ---- Localisation ----
+    // The steps of Scan, open to tests. Past Allocate they expect the buffers made
+    // for the current frame size.
     bool Allocate(int nWidth, int nHeight);
     void ComputeGradients(const std::uint8_t* pFrame);
     void ScoreCells();
