@@ -2,9 +2,11 @@
 
 #include "content/ContentActions.h"
 #include "content/ContentSettings.h"
+#include "content/ItemClock.h"
 #include "content/TaggedData.h"
 #include "net/Assert.h"
 #include "platform/inet/CrackUrl.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/services/Contacts.h"
 #include "platform/services/Phone.h"
 #include "platform/services/Shell.h"
@@ -139,4 +141,7 @@ bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
     return ShellOpen(kBuiltInBrowser, pszURL, &bStarted);
 }
 
-void InstallContentPlatform() { SetContentPlatform(&s_platform); }
+void InstallContentPlatform() {
+    SetItemClock(GetLocalTime);
+    SetContentPlatform(&s_platform);
+}

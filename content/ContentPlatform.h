@@ -26,5 +26,6 @@ constexpr UINT MB_ICONERROR = 0x00000010;
 using ResultMessageSink = void (*)(const char16_t* pszText, const char16_t* pszCaption, UINT uType);
 void SetResultMessageSink(ResultMessageSink pfnSink);
 
-// Makes the items' actions reach the platform services.
+// Makes the items' actions reach the platform services, and stamps new items
+// with the platform's local time.
 void InstallContentPlatform();

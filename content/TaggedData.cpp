@@ -76,3 +76,16 @@ void CTaggedData::ResetMatch() {
 bool CTaggedData::WriteRecordHead(IRecordWriter* pFile, std::uint8_t nType) const {
     return WriteRecordByte(pFile, nType) && WriteRecordTime(pFile, m_Time);
 }
+
+bool CTaggedData::WriteStringRecord(IRecordWriter* pFile, std::uint8_t nType,
+                                    const std::optional<std::u16string>& str) const {
+    ASSERT(pFile);
+    if (pFile == nullptr) return false;
+    return WriteRecordHead(pFile, nType) && WriteRecordString(pFile, str);
+}
+
+bool CTaggedData::ReadStringRecord(IRecordReader* pFile, std::optional<std::u16string>* pStr) {
+    ASSERT(pFile);
+    if (pFile == nullptr) return false;
+    return ReadRecordTime(pFile, &m_Time) && ReadRecordString(pFile, pStr);
+}

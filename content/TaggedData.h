@@ -97,6 +97,9 @@ protected:
     void ResetMatch();
     // Record head: type byte and time.
     bool WriteRecordHead(IRecordWriter* pFile, std::uint8_t nType) const;
+    // A record of one string: head and string; read back behind the type byte.
+    bool WriteStringRecord(IRecordWriter* pFile, std::uint8_t nType, const std::optional<std::u16string>& str) const;
+    bool ReadStringRecord(IRecordReader* pFile, std::optional<std::u16string>* pStr);
 };
 
 class CTaggedText : public CTaggedData {

@@ -46,17 +46,9 @@ CTaggedLink::CTaggedLink(const char16_t* const* ppPrefixes, int nPrefixes, const
 
 std::unique_ptr<CTaggedData> CTaggedLink::Clone() const { return std::make_unique<CTaggedLink>(*this); }
 
-bool CTaggedLink::WriteRecord(IRecordWriter* pFile) const {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return WriteRecordHead(pFile, RECORD_LINK) && WriteRecordString(pFile, m_strURL);
-}
+bool CTaggedLink::WriteRecord(IRecordWriter* pFile) const { return WriteStringRecord(pFile, RECORD_LINK, m_strURL); }
 
-bool CTaggedLink::ReadRecord(IRecordReader* pFile) {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return ReadRecordTime(pFile, &m_Time) && ReadRecordString(pFile, &m_strURL);
-}
+bool CTaggedLink::ReadRecord(IRecordReader* pFile) { return ReadStringRecord(pFile, &m_strURL); }
 
 bool CTaggedLink::Parse(const char16_t* pData, const char16_t* pDataLC, CTaggedDataList* pItems) {
     if (!FindTag(pDataLC, m_nContentEnd)) return false;

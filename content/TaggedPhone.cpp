@@ -17,17 +17,9 @@ CTaggedPhone::CTaggedPhone(const char16_t* const* ppKey) : CTaggedData(ppKey, 1,
 
 std::unique_ptr<CTaggedData> CTaggedPhone::Clone() const { return std::make_unique<CTaggedPhone>(*this); }
 
-bool CTaggedPhone::WriteRecord(IRecordWriter* pFile) const {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return WriteRecordHead(pFile, RECORD_PHONE) && WriteRecordString(pFile, m_strNumber);
-}
+bool CTaggedPhone::WriteRecord(IRecordWriter* pFile) const { return WriteStringRecord(pFile, RECORD_PHONE, m_strNumber); }
 
-bool CTaggedPhone::ReadRecord(IRecordReader* pFile) {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return ReadRecordTime(pFile, &m_Time) && ReadRecordString(pFile, &m_strNumber);
-}
+bool CTaggedPhone::ReadRecord(IRecordReader* pFile) { return ReadStringRecord(pFile, &m_strNumber); }
 
 bool CTaggedPhone::Parse(const char16_t* pData, const char16_t* pDataLC, CTaggedDataList* pItems) {
     if (!FindTag(pDataLC, m_nContentEnd)) return false;

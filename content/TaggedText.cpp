@@ -18,17 +18,9 @@ CTaggedText::CTaggedText(const char16_t* const* ppKey) : CTaggedData(ppKey, 1, s
 
 std::unique_ptr<CTaggedData> CTaggedText::Clone() const { return std::make_unique<CTaggedText>(*this); }
 
-bool CTaggedText::WriteRecord(IRecordWriter* pFile) const {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return WriteRecordHead(pFile, RECORD_TEXT) && WriteRecordString(pFile, m_strText);
-}
+bool CTaggedText::WriteRecord(IRecordWriter* pFile) const { return WriteStringRecord(pFile, RECORD_TEXT, m_strText); }
 
-bool CTaggedText::ReadRecord(IRecordReader* pFile) {
-    ASSERT(pFile);
-    if (pFile == nullptr) return false;
-    return ReadRecordTime(pFile, &m_Time) && ReadRecordString(pFile, &m_strText);
-}
+bool CTaggedText::ReadRecord(IRecordReader* pFile) { return ReadStringRecord(pFile, &m_strText); }
 
 bool CTaggedText::Parse(const char16_t* pData, const char16_t* pDataLC, CTaggedDataList* pItems) {
     if (!FindTag(pDataLC, m_nContentEnd)) return false;

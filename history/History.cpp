@@ -2,14 +2,21 @@
 
 #include "history/HistoryFormat.h"
 #include "net/Assert.h"
-#include "platform/services/DeviceFiles.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cstdio>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr char16_t kHistoryFile[] = u"\\Program Files\\Moxel\\history.dat";
+constexpr char16_t kHistoryFolder[] = u"Program Files\\Moxel";
+constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
+
+// The same code scanned again within this many minutes is not stored again.
+constexpr std::uint64_t kRepeatMinutes = 4;
+constexpr std::uint64_t kFileTimePerMinute = 600000000;  // 100 ns units
 
 // Reads records from an open file, knowing how much of it is left.
 class CFileRecordReader final : public IRecordReader {
@@ -35,6 +42,33 @@ private:
 // until then the key counts as present without a value: history is on.
 bool ReadHistorySetting() { return true; }
 
+bool EqualTexts(const char16_t* pszA, const char16_t* pszB) {
+    if (pszA == nullptr || pszB == nullptr) return pszA == pszB;
+    return std::u16string_view(pszA) == std::u16string_view(pszB);
+}
+
+std::uint64_t FileTimeValue(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The newest entry and a new item are a repeat when their type labels and their
+// display texts are equal and their times lie less than four minutes apart.
+bool IsRepeat(const CTaggedData& entry, const CTaggedData& item) {
+    if (!EqualTexts(entry.GetTypeLabel(), item.GetTypeLabel())) return false;
+    if (!EqualTexts(entry.GetDisplayText(), item.GetDisplayText())) return false;
+    FILETIME entryTime{};
+    FILETIME itemTime{};
+    // A time that is no valid date (from a damaged file) cannot show that the two
+    // scans were close.
+    if (!SystemTimeToFileTime(&entry.m_Time, &entryTime) || !SystemTimeToFileTime(&item.m_Time, &itemTime))
+        return false;
+    const std::uint64_t nEntry = FileTimeValue(entryTime);
+    const std::uint64_t nItem = FileTimeValue(itemTime);
+    const std::uint64_t nMinutes = (nEntry > nItem ? nEntry - nItem : nItem - nEntry) / kFileTimePerMinute;
+    if (nMinutes > 0xFFFFFFFFu) return false;
+    return nMinutes < kRepeatMinutes;
+}
+
 }  // namespace
 
 CHistory::CHistory() { Load(); }
@@ -43,12 +77,16 @@ CHistory::~CHistory() {
     // FIXME: write "History" from m_bEnabled once the settings store is part of the tree.
 }
 
-std::filesystem::path CHistory::GetFilePath() { return DeviceToHostPath(kHistoryFile); }
+std::filesystem::path CHistory::GetFilePath() {
+    std::filesystem::path path;
+    DevicePathToHost(kHistoryFile, &path);
+    return path;
+}
 
 void CHistory::Load() {
     m_Entries.clear();
     m_bEnabled = ReadHistorySetting();
-    std::FILE* pFile = std::fopen(GetFilePath().c_str(), "rb");
+    std::FILE* pFile = OpenDeviceFile(kHistoryFile, "rb");
     if (pFile == nullptr) return;
     struct stat st {};
     // Only a regular file has a size to trust; anything else holds no history.
@@ -80,12 +118,16 @@ void CHistory::ReplaceEntries(const CTaggedDataList& items) {
 }
 
 void CHistory::Save() {
+    // The folder is the installation's; without it nothing is stored on the device.
+    std::filesystem::path folder;
+    std::error_code ec;
+    if (!DevicePathToHost(kHistoryFolder, &folder) || !std::filesystem::is_directory(folder, ec)) return;
     // The records are composed in memory and the file is replaced in one step: a
     // crash or a full disk during the write keeps the previous history.
     CMemoryRecordWriter writer;
     for (const auto& pEntry : m_Entries)
         if (!pEntry->WriteRecord(&writer)) Trace("Error saving history entry '%S'", pEntry->GetDisplayText());
-    const std::filesystem::path path = GetFilePath();
-    if (path.empty()) return;
-    WriteFileReplacing(path, writer.Bytes().data(), writer.Bytes().size());
+    const std::vector<std::uint8_t>& vBytes = writer.Bytes();
+    WriteDeviceFileAtomically(kHistoryFile,
+                              std::string_view(reinterpret_cast<const char*>(vBytes.data()), vBytes.size()));
 }

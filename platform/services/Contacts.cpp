@@ -9,7 +9,7 @@ namespace {
 // vCard text values escape backslash, comma, semicolon and line breaks.
 std::string VCardText(LPCWSTR psz) {
     std::string strEscaped;
-    for (char ch : WideToUtf8(psz != nullptr ? psz : u"")) {
+    for (char ch : ToHostText(psz != nullptr ? psz : u"")) {
         if (ch == '\\' || ch == ',' || ch == ';') {
             strEscaped += '\\';
             strEscaped += ch;
@@ -46,5 +46,5 @@ HRESULT ContactsAddContact(const CONTACTINFO* pContact) {
     AddLine(strCard, "TEL;TYPE=CELL", pContact->pszMobileTelephoneNumber);
     AddLine(strCard, "EMAIL", pContact->pszEmail1Address);
     strCard += "END:VCARD\r\n";
-    return WriteNumberedFile(DeviceToHostPath(u"\\Services\\Contacts"), ".vcf", strCard) ? S_OK : E_FAIL;
+    return WriteNumberedDeviceFile(u"\\Services\\Contacts", ".vcf", strCard) ? S_OK : E_FAIL;
 }

@@ -13,7 +13,7 @@ std::string HeaderText(LPCWSTR psz) {
     std::u16string str(psz != nullptr ? psz : u"");
     for (char16_t& ch : str)
         if (ch < u' ') ch = u' ';
-    return WideToUtf8(str);
+    return ToHostText(str);
 }
 
 }  // namespace
@@ -33,6 +33,6 @@ HRESULT MailComposeMessage(MAILCOMPOSEFIELDS* pFields) {
     std::string strDraft = "Account: " + HeaderText(pFields->pszAccount) + "\n";
     strDraft += "To: " + HeaderText(pFields->pszTo) + "\n";
     strDraft += "Subject: " + HeaderText(pFields->pszSubject) + "\n\n";
-    strDraft += WideToUtf8(pFields->pszBody != nullptr ? pFields->pszBody : u"");
-    return WriteNumberedFile(DeviceToHostPath(u"\\Services\\Drafts"), ".txt", strDraft) ? S_OK : E_FAIL;
+    strDraft += ToHostText(pFields->pszBody != nullptr ? pFields->pszBody : u"");
+    return WriteNumberedDeviceFile(u"\\Services\\Drafts", ".txt", strDraft) ? S_OK : E_FAIL;
 }

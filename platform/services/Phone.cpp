@@ -16,7 +16,7 @@ LONG PhoneMakeCall(PHONEMAKECALLINFO* ppmci) {
     if (strNumber.empty()) return kErrorInvalidParameter;
     for (char16_t& ch : strNumber)
         if (ch < u' ') ch = u' ';
-    if (!AppendToFile(DeviceToHostPath(u"\\Services\\CallLog.txt"), WideToUtf8(strNumber) + "\n"))
+    if (!AppendDeviceFile(u"\\Services\\CallLog.txt", ToHostText(strNumber) + "\n"))
         return kErrorWriteFault;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/services/Shell.h"
 
+#include "platform/fs/DeviceFs.h"
 #include "platform/services/DeviceFiles.h"
 
 #include <cstdlib>
@@ -62,7 +63,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
     else
         return FALSE;
     if (address.empty() || address[0] == u'-') return FALSE;
-    const pid_t pid = StartBrowser(WideToUtf8(address));
+    const pid_t pid = StartBrowser(ToHostText(address));
     if (pid == 0) return FALSE;
     pExecInfo->hProcess = (pExecInfo->fMask & SEE_MASK_NOCLOSEPROCESS) != 0
                               ? reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(pid))
@@ -72,10 +73,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
 
 BOOL SHGetSpecialFolderPath(void* /*hwndOwner*/, LPWSTR lpszPath, int nFolder, BOOL /*fCreate*/) {
     if (lpszPath == nullptr || nFolder != CSIDL_FAVORITES) return FALSE;
-    std::error_code ec;
-    const std::filesystem::path folder = DeviceToHostPath(kFavoritesFolder);
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec)) return FALSE;
+    if (!CreateDeviceFolder(kFavoritesFolder)) return FALSE;
     kFavoritesFolder.copy(lpszPath, kFavoritesFolder.size());
     lpszPath[kFavoritesFolder.size()] = u'\0';
     return TRUE;

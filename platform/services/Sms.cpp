@@ -57,8 +57,8 @@ HRESULT SmsSendMessage(SMS_HANDLE smshHandle, const SMS_ADDRESS* /*psmsaSMSCAddr
         strText[i] = static_cast<char16_t>(pbData[2 * i] | (pbData[2 * i + 1] << 8));
     for (char16_t& ch : strAddress)
         if (ch < u' ') ch = u' ';  // one line per header
-    const std::string strMessage = "To: " + WideToUtf8(strAddress) + "\n\n" + WideToUtf8(strText);
-    if (!WriteNumberedFile(DeviceToHostPath(u"\\Services\\Outbox"), ".sms", strMessage)) return E_FAIL;
+    const std::string strMessage = "To: " + ToHostText(strAddress) + "\n\n" + ToHostText(strText);
+    if (!WriteNumberedDeviceFile(u"\\Services\\Outbox", ".sms", strMessage)) return E_FAIL;
     std::lock_guard<std::mutex> lock(s_mutex);
     if (psmsmidMessageID != nullptr) *psmsmidMessageID = s_nNextMessageId;
     ++s_nNextMessageId;

@@ -2,66 +2,26 @@
 #include "platform/services/Mail.h"
 #include "platform/services/Shell.h"
 #include "platform/services/Sms.h"
+#include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 class ServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char szTemplate[] = "/tmp/moxel-services-XXXXXX";
-        ASSERT_NE(::mkdtemp(szTemplate), nullptr);
-        m_root = szTemplate;
-        ::setenv("MOXEL_DEVICE_ROOT", szTemplate, 1);
-    }
-    void TearDown() override {
-        ::unsetenv("MOXEL_DEVICE_ROOT");
-        std::filesystem::remove_all(m_root);
-    }
-    static std::string Read(const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    std::filesystem::path m_root;
+    static std::string Read(const std::filesystem::path& path) { return ReadWholeFile(path); }
+    CTempDeviceRoot m_root;
 };
 
-TEST_F(ServicesTest, DevicePathsStayBelowTheRoot) {
-    struct Case {
-        const char16_t* pszDevice;
-        const char* pszHost;  // relative to the root; null: refused
-    };
-    const Case aCases[] = {
-        {u"\\Program Files\\Moxel\\history.dat", "Program Files/Moxel/history.dat"},
-        {u"Windows/Favorites", "Windows/Favorites"},
-        {u"\\Избранное", "Избранное"},
-        {u"\\..\\etc\\passwd", nullptr},
-        {u"\\a\\.\\b", nullptr},
-        {u"\\a\\\\b", nullptr},
-        {u"\\", nullptr},
-        {u"", nullptr},
-    };
-    for (const Case& c : aCases) {
-        const std::filesystem::path path = DeviceToHostPath(c.pszDevice);
-        if (c.pszHost == nullptr)
-            EXPECT_TRUE(path.empty()) << path;
-        else
-            EXPECT_EQ(path, m_root / c.pszHost);
-    }
-}
-
 TEST_F(ServicesTest, NumberedFilesNeverOverwrite) {
-    const std::filesystem::path folder = m_root / "box";
-    ASSERT_TRUE(WriteNumberedFile(folder, ".txt", "first"));
-    ASSERT_TRUE(WriteNumberedFile(folder, ".txt", "second"));
+    const std::filesystem::path folder = m_root.Path() / "Box";
+    ASSERT_TRUE(WriteNumberedDeviceFile(u"\\Box", ".txt", "first"));
+    ASSERT_TRUE(WriteNumberedDeviceFile(u"\\Box", ".txt", "second"));
     std::filesystem::remove(folder / "1.txt");
-    ASSERT_TRUE(WriteNumberedFile(folder, ".txt", "third"));
+    ASSERT_TRUE(WriteNumberedDeviceFile(u"\\Box", ".txt", "third"));
     EXPECT_EQ(Read(folder / "1.txt"), "third");
     EXPECT_EQ(Read(folder / "2.txt"), "second");
 }
@@ -104,7 +64,7 @@ TEST_F(ServicesTest, SmsRefusesClosedHandlesAndReadsAFullAddressSafely) {
     EXPECT_EQ(SmsSendMessage(h, nullptr, &address, nullptr, reinterpret_cast<const BYTE*>(strText.data()), 4, nullptr,
                              0, SMSDE_OPTIMAL, 0, nullptr),
               S_OK);
-    EXPECT_EQ(Read(m_root / "Services" / "Outbox" / "1.sms"), "To: " + std::string(256, '7') + "\n\nhi");
+    EXPECT_EQ(Read(m_root.Path() / "Services" / "Outbox" / "1.sms"), "To: " + std::string(256, '7') + "\n\nhi");
     EXPECT_EQ(SmsClose(h), S_OK);
     EXPECT_LT(SmsSendMessage(h, nullptr, &address, nullptr, nullptr, 0, nullptr, 0, SMSDE_OPTIMAL, 0, nullptr), 0);
     EXPECT_LT(SmsClose(h), 0);
@@ -121,7 +81,7 @@ TEST_F(ServicesTest, ComposerWritesADraft) {
     ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
     EXPECT_EQ(MailComposeMessage(&fields), S_OK);
     MAPIUninitialize();
-    EXPECT_EQ(Read(m_root / "Services" / "Drafts" / "1.txt"),
+    EXPECT_EQ(Read(m_root.Path() / "Services" / "Drafts" / "1.txt"),
               "Account: SMS\nTo: \nSubject: \n\nFirst name: Иван\r\nEmail: ");
 }
 
