@@ -3,6 +3,7 @@
 #include "net/Assert.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -44,7 +45,7 @@ bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
     if (nWidth > kMaxFrameSide || nHeight > kMaxFrameSide) return false;
     if (static_cast<long long>(nWidth) * nHeight > kMaxFramePixels) return false;
 
-    if (nWidth != m_nWidth || nHeight != m_nHeight) Allocate(nWidth, nHeight);
+    if ((nWidth != m_nWidth || nHeight != m_nHeight) && !Allocate(nWidth, nHeight)) return false;
     ComputeGradients(pFrame);
     ScoreCells();
     SelectCells();
@@ -70,31 +71,46 @@ bool CDecoderEAN::HeldStill() {
     return m_Code.left != 0 && m_Code.right != 0;
 }
 
-void CDecoderEAN::Allocate(int nWidth, int nHeight) {
+bool CDecoderEAN::Allocate(int nWidth, int nHeight) {
     m_pGradX.reset();
     m_pGradY.reset();
     m_pColumnScore.reset();
     m_pRowScore.reset();
     m_pCellAngle.reset();
+    m_nWidth = m_nHeight = m_nCellsX = m_nCellsY = 0;
+
+    // Zero-filled: the gradient borders are never written afterwards. A frame too
+    // big for the memory at hand is refused, and the next frame tries again.
+    const std::size_t nPixels = static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight);
+    const std::size_t nCells =
+        static_cast<std::size_t>(nWidth / kCellSize) * static_cast<std::size_t>(nHeight / kCellSize);
+    m_pGradX.reset(new (std::nothrow) std::int32_t[nPixels]());
+    m_pGradY.reset(new (std::nothrow) std::int32_t[nPixels]());
+    m_pColumnScore.reset(new (std::nothrow) std::int32_t[nCells]());
+    m_pRowScore.reset(new (std::nothrow) std::int32_t[nCells]());
+    m_pCellAngle.reset(new (std::nothrow) float[nCells]());
+    if (!m_pGradX || !m_pGradY || !m_pColumnScore || !m_pRowScore || !m_pCellAngle) {
+        m_pGradX.reset();
+        m_pGradY.reset();
+        m_pColumnScore.reset();
+        m_pRowScore.reset();
+        m_pCellAngle.reset();
+        return false;
+    }
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nCellsX = nWidth / kCellSize;
     m_nCellsY = nHeight / kCellSize;
-    std::size_t nPixels = static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight);
-    std::size_t nCells = static_cast<std::size_t>(m_nCellsX) * static_cast<std::size_t>(m_nCellsY);
-    m_pGradX = std::make_unique<std::int32_t[]>(nPixels);
-    m_pGradY = std::make_unique<std::int32_t[]>(nPixels);
-    m_pColumnScore = std::make_unique<std::int32_t[]>(nCells);
-    m_pRowScore = std::make_unique<std::int32_t[]>(nCells);
-    m_pCellAngle = std::make_unique<float[]>(nCells);
+    return true;
 }
 
 void CDecoderEAN::ReportResult() {
     ASSERT(m_Code.left && m_Code.right);
     char16_t szText[kEANTextLength];
     FormatEANText(m_Code, szText);
-    // FIXME: the text should become a text item that the history is offered and the
-    // main window receives with WM_SCAN_RESULT; that needs the content items, which
-    // do not exist yet, so until then the text goes to the installed sink.
+    // FIXME: the recognition worker is to install a sink that passes the text to
+    // the content hand-off (a text item offered to the history, then WM_SCAN_RESULT
+    // to the main window); the reader itself is core and cannot reach either, and
+    // without a sink the result goes nowhere.
     if (m_pResultSink != nullptr) m_pResultSink->HandleEANText(szText);
 }

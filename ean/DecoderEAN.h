@@ -86,7 +86,7 @@ public:
     void SetResultSink(IEANResultSink* pSink) { m_pResultSink = pSink; }
 
     // ---- Localisation ----
-    void Allocate(int nWidth, int nHeight);
+    bool Allocate(int nWidth, int nHeight);
     void ComputeGradients(const std::uint8_t* pFrame);
     void ScoreCells();
     void SelectCells();

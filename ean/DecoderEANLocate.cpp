@@ -26,12 +26,19 @@ constexpr float kAngleSpread = 0.5f;
 
 // Largest shifted correlation of two profiles of kCellSize gradient values, a and b
 // read with the given stride: high when b repeats a, shifted by up to 7 samples.
-std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* pB, int nStride) {
+std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* pB, std::size_t nStride) {
+    std::int32_t a[kCellSize];
+    std::int32_t b[kCellSize];
+    for (int k = 0; k < kCellSize; ++k) {
+        a[k] = pA[k * nStride];
+        b[k] = pB[k * nStride];
+    }
     std::int32_t nBest = kLowestCorrelation;
     for (int s = kCellSize - 1; s >= -(kCellSize - 1); --s) {
         std::int32_t nSum = 0;
-        for (int k = std::max(0, s); k < kCellSize && k - s < kCellSize; ++k)
-            nSum += pA[k * nStride] * pB[(k - s) * nStride];
+        const int nFirst = s > 0 ? s : 0;
+        const int nEnd = s < 0 ? kCellSize + s : kCellSize;
+        for (int k = nFirst; k < nEnd; ++k) nSum += a[k] * b[k - s];
         nBest = std::max(nBest, nSum);
     }
     return nBest;
@@ -51,16 +58,17 @@ long long TruncClamped(double fValue) {
 void CDecoderEAN::ComputeGradients(const std::uint8_t* pFrame) {
     const int nW = m_nWidth;
     const int nH = m_nHeight;
-    std::fill_n(m_pGradX.get(), static_cast<std::size_t>(nW) * nH, 0);
-    std::fill_n(m_pGradY.get(), static_cast<std::size_t>(nW) * nH, 0);
+    // The border pixels keep the 0 that Allocate gave them: only the inside is
+    // written here, every pixel of it on every frame.
     // The two Sobel kernels, written out: horizontal rows (1,0,-1) (2,0,-2) (1,0,-1)
     // give left minus right, vertical rows (1,2,1) (0,0,0) (-1,-2,-1) top minus bottom.
     for (int y = 1; y <= nH - 2; ++y) {
-        const std::uint8_t* pUp = pFrame + static_cast<std::size_t>(y - 1) * nW;
-        const std::uint8_t* pMid = pUp + nW;
-        const std::uint8_t* pDown = pMid + nW;
-        std::int32_t* pGX = m_pGradX.get() + static_cast<std::size_t>(y) * nW;
-        std::int32_t* pGY = m_pGradY.get() + static_cast<std::size_t>(y) * nW;
+        // The rows do not overlap; saying so lets the compiler vectorise the loop.
+        const std::uint8_t* __restrict pUp = pFrame + static_cast<std::size_t>(y - 1) * nW;
+        const std::uint8_t* __restrict pMid = pUp + nW;
+        const std::uint8_t* __restrict pDown = pMid + nW;
+        std::int32_t* __restrict pGX = m_pGradX.get() + static_cast<std::size_t>(y) * nW;
+        std::int32_t* __restrict pGY = m_pGradY.get() + static_cast<std::size_t>(y) * nW;
         for (int x = 1; x <= nW - 2; ++x) {
             pGX[x] = (pUp[x - 1] + 2 * pMid[x - 1] + pDown[x - 1]) - (pUp[x + 1] + 2 * pMid[x + 1] + pDown[x + 1]);
             pGY[x] = (pUp[x - 1] + 2 * pUp[x] + pUp[x + 1]) - (pDown[x - 1] + 2 * pDown[x] + pDown[x + 1]);
@@ -93,9 +101,11 @@ void CDecoderEAN::ScoreCells() {
 
 std::int32_t CDecoderEAN::Percentile(const std::int32_t* pValues, int nCount) {
     if (nCount <= 0) return 0;
+    // The element that a full ascending sort would put at the index.
     std::vector<std::int32_t> vSorted(pValues, pValues + nCount);
-    std::sort(vSorted.begin(), vSorted.end());
-    return vSorted[static_cast<std::size_t>(static_cast<long long>(nCount) * kScorePercentile / 100)];
+    const auto itAt = vSorted.begin() + static_cast<std::ptrdiff_t>(static_cast<long long>(nCount) * kScorePercentile / 100);
+    std::nth_element(vSorted.begin(), itAt, vSorted.end());
+    return *itAt;
 }
 
 void CDecoderEAN::SelectCells() {

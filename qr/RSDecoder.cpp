@@ -46,8 +46,11 @@ void CRSDecoder::Correct(std::vector<std::int32_t>& vBlock, int nEccCount) {
     CPoly omega = CGaloisField::ZeroPoly();
     if (!SolveKeyEquation(CGaloisField::MakeTerm(nEccCount, 1), CPoly(vSyndromes), nEccCount, sigma, omega)) return;
     // Non-zero syndromes always mean at least one error: a constant locator is a
-    // failure, not a clean block.
-    if (sigma.GetDegree() == 0) return;
+    // failure, not a clean block. With an odd number of ECC codewords the key
+    // equation can also yield a locator for (E + 1) / 2 errors; that many lie beyond
+    // the distance at which the nearest code word is sure to be the one sent, so
+    // such a block is refused rather than possibly corrected into another one.
+    if (sigma.GetDegree() == 0 || sigma.GetDegree() > nEccCount / 2) return;
 
     std::vector<int> vLocations;
     if (!ChienSearch(sigma, nLength, vLocations)) return;

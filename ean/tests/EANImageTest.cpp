@@ -100,6 +100,21 @@ TEST(EANScan, RepeatGateReportsACodeOncePerSighting) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(fresh.Scan(vHere.data(), 640, 480)) << i;
 }
 
+TEST(EANScan, FrameSizeChangesRemakeTheBuffers) {
+    CDecoderEAN decoder;
+    decoder.SetRepeatGate(false);
+    for (int nWidth : {640, 320, 336, 640}) {
+        SCOPED_TRACE(nWidth);
+        CEANRenderOptions options;
+        options.m_nWidth = nWidth;
+        options.m_nHeight = nWidth * 3 / 4;
+        options.m_fModule = 2.2f;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("1234567890128"), options);
+        EXPECT_TRUE(decoder.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(decoder.m_nCellsX, nWidth / 8);
+    }
+}
+
 TEST(EANScan, FramesWithoutACodeOrTooSmallAreRefused) {
     std::mt19937 random(5);
     std::vector<std::uint8_t> vNoise(320 * 240);

@@ -148,7 +148,8 @@ TEST(RSDecoder, CorrectsTheFirstAndLastCodewordOfEveryQrBlockShape) {
 
 // Beyond half the ECC codewords a block must not come back as a clean success unless
 // it really is a code word (another one than sent: a miscorrection). The rate of
-// those is printed; for QR's shapes it is far below one in a thousand.
+// those is printed; for QR's shapes it is far below one in a thousand. With an odd
+// number of ECC codewords, (E + 1) / 2 errors are always refused.
 TEST(RSDecoder, MoreErrorsAreRefusedOrRarelyMiscorrectedNeverLeftInvalid) {
     std::mt19937 rng(99);
     int nTrials = 0;
@@ -168,6 +169,9 @@ TEST(RSDecoder, MoreErrorsAreRefusedOrRarelyMiscorrectedNeverLeftInvalid) {
                     EXPECT_EQ(vBlock, vReceived) << "a refused block is left as it was";
                     continue;
                 }
+                // Code words lie E + 1 apart, so with at most E - E/2 errors no other
+                // one is within E/2 of the received block.
+                EXPECT_GT(nErrors, nEcc - nEcc / 2) << "corrected beyond the sure distance";
                 ++nMiscorrected;
                 EXPECT_TRUE(encoder.IsCodeword(vBlock));
                 EXPECT_NE(vBlock, vOriginal);
