@@ -3,6 +3,7 @@
 
 #include "qr/QRCode.h"
 #include "qr/QRDecoding.h"
+#include "qr/RSDecoder.h"
 #include "qr/VersionTables.h"
 #include "tools/testsupport/QrDamage.h"
 #include "tools/testsupport/QrEncoder.h"
@@ -58,7 +59,50 @@ void BM_Decode(benchmark::State& state) {
     state.SetLabel(std::string("version ") + std::to_string(nVersion) + "-" + "LMQH"[nLevel] + (bDamaged ? ", max damage" : ", undamaged"));
 }
 
+// One Reed-Solomon block (the first of the symbol's), undamaged or with as many
+// wrong codewords as it can take.
+void BM_CorrectBlock(benchmark::State& state) {
+    const int nVersion = static_cast<int>(state.range(0));
+    const int nLevel = static_cast<int>(state.range(1));
+    const bool bDamaged = state.range(2) != 0;
+    CTestSymbol symbol;
+    const int nMask = 0;
+    if (!EncodeTestSymbol({{ETestMode::Byte, "block"}}, nVersion, nLevel, nMask, symbol)) {
+        state.SkipWithError("encoder failed");
+        return;
+    }
+    const int N = symbol.m_nDimension;
+    std::vector<std::uint8_t> vMap(symbol.m_vModules.size());
+    qr::BuildFunctionMap(nVersion, vMap.data());
+    qr::ApplyMask(symbol.m_vModules.data(), vMap.data(), N, nMask);
+    std::vector<std::uint8_t> vWords(g_RawDataBits[nVersion - 1] / 8, 0);
+    qr::ExtractCodewords(symbol.m_vModules.data(), vMap.data(), N, vWords.data(), static_cast<int>(vWords.size()));
+    std::vector<qr::CQRBlock> vBlocks;
+    qr::SplitBlocks(nVersion, nLevel, vWords.data(), static_cast<int>(vWords.size()), vBlocks);
+    std::vector<std::int32_t> vBlock = vBlocks[0].m_vCodewords;
+    const int nEcc = vBlocks[0].m_nEccCount;
+    if (bDamaged) {
+        for (int i = 0; i < nEcc / 2; ++i) vBlock[static_cast<std::size_t>(i * 3 % vBlock.size())] ^= 0xA5;
+    }
+    for (auto _ : state) {
+        std::vector<std::int32_t> vWork(vBlock);
+        CRSDecoder decoder;
+        decoder.Correct(vWork, nEcc);
+        if (!decoder.m_bCorrected) {
+            state.SkipWithError("not corrected");
+            return;
+        }
+        benchmark::DoNotOptimize(vWork.data());
+    }
+    state.SetLabel(std::to_string(vBlock.size()) + " codewords, " + std::to_string(nEcc) + " ECC" + (bDamaged ? ", " + std::to_string(nEcc / 2) + " errors" : ", undamaged"));
+}
+
 }  // namespace
+
+BENCHMARK(BM_CorrectBlock)
+    ->ArgNames({"version", "level", "damaged"})
+    ->ArgsProduct({{1, 40}, {0, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Decode)
     ->ArgNames({"version", "level", "damaged"})

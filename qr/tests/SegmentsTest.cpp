@@ -25,12 +25,20 @@ CParsed Parse(const std::vector<std::int32_t>& vData, int nVersion, std::size_t 
     return parsed;
 }
 
+using Fields = std::vector<std::pair<std::uint32_t, int>>;  // (value, bits) in stream order
+
+CBitStream Stream(const Fields& vFields) {
+    CBitStream bits;
+    for (auto [nValue, nBits] : vFields) bits.Append(nValue, nBits);
+    return bits;
+}
+
 }  // namespace
 
 TEST(Segments, DecodeEachModeAndTheirMixtures) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;  // (value, bits)
+        Fields vFields;
         std::size_t nPadTo;
         bool bResult;
         std::u16string strText;
@@ -63,8 +71,7 @@ TEST(Segments, DecodeEachModeAndTheirMixtures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         const CParsed parsed = Parse(c.nPadTo != 0 ? bits.PaddedCodewords(c.nPadTo) : bits.Codewords(), 1);
         EXPECT_EQ(parsed.bResult, c.bResult);
         EXPECT_EQ(parsed.strText, c.strText);
@@ -97,7 +104,7 @@ TEST(Segments, CountWidthsGrowWithTheVersion) {
 TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;
+        Fields vFields;
         std::u16string strText;
     } cases[] = {
         {"numeric remainder digit", {{4, 4}, {1, 8}, {'x', 8}, {1, 4}, {4, 10}, {123, 10}, {4, 4}}, u"x1234"},
@@ -108,8 +115,7 @@ TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         ASSERT_EQ(bits.BitCount() % 8, 0u);
         const CParsed parsed = Parse(bits.Codewords(), 1);
         EXPECT_TRUE(parsed.bResult);
@@ -120,7 +126,7 @@ TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
 TEST(Segments, SegmentsRunningPastTheDataKeepWhatWasRead) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;
+        Fields vFields;
         std::u16string strText;
     } cases[] = {
         {"numeric count beyond the data", {{1, 4}, {9, 10}, {123, 10}, {0, 8}}, u"123"},
@@ -133,8 +139,7 @@ TEST(Segments, SegmentsRunningPastTheDataKeepWhatWasRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         const CParsed parsed = Parse(bits.Codewords(), 1);
         EXPECT_TRUE(parsed.bResult);
         EXPECT_EQ(parsed.strText, c.strText);
