@@ -65,6 +65,9 @@ protected:
 // Room for the longest result text: 7 digits, a blank, 6 digits and the terminator.
 constexpr int kEANTextLength = 16;
 
+// Whether the code's first digit is 0: a UPC-A code, whose twelve digits are shown.
+bool IsUPCA(const EANCode& code);
+
 // Formats a code the way the application shows it: seven and six digits for an
 // EAN-13 code, six and six (the 12-digit UPC-A form) when the first digit is 0.
 void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]);
@@ -86,6 +89,8 @@ public:
     void SetResultSink(IEANResultSink* pSink) { m_pResultSink = pSink; }
 
     // ---- Localisation ----
+    // The steps of Scan, open to tests. Past Allocate they expect the buffers made
+    // for the current frame size.
     bool Allocate(int nWidth, int nHeight);
     void ComputeGradients(const std::uint8_t* pFrame);
     void ScoreCells();

@@ -7,17 +7,6 @@
 
 namespace qr {
 
-namespace {
-// No frame is anywhere near this wide; beyond it a coordinate is simply "outside".
-constexpr float kMaxPixelCoordinate = 1.0e7f;
-}  // namespace
-
-int RoundPixel(float f) {
-    float fShifted = f + 0.5f;
-    if (!(fShifted > -kMaxPixelCoordinate && fShifted < kMaxPixelCoordinate)) return kFarOutside;
-    return static_cast<int>(fShifted);
-}
-
 float VectorLength(QRPoint v) {
     double dx = v.x;
     double dy = v.y;

@@ -37,7 +37,12 @@ namespace qr {
 // outside any frame (and not-a-number) come back as kFarOutside, so callers that
 // compare with the frame size reject them without an undefined conversion.
 constexpr int kFarOutside = -(1 << 24);
-int RoundPixel(float f);
+constexpr float kMaxPixelCoordinate = 1.0e7f;  // no frame comes near this
+inline int RoundPixel(float f) {
+    float fShifted = f + 0.5f;
+    if (!(fShifted > -kMaxPixelCoordinate && fShifted < kMaxPixelCoordinate)) return kFarOutside;
+    return static_cast<int>(fShifted);
+}
 
 // Length computed in double precision, returned as single precision.
 float VectorLength(QRPoint v);

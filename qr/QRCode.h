@@ -57,6 +57,8 @@ public:
 
     // Helpers of the stages, open to tests.
     bool FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const;
+    // The first nCount colour changes walking from (x, y) along its row.
+    bool FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const;
     bool WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoint* pEdge) const;
     bool ReadVersionBits(bool bTopRight, std::uint8_t nValues[5]) const;
     bool RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLimit) const;

@@ -2,7 +2,7 @@
 // run test vertically and horizontally, and contour confirmation of the centre
 // square and the outer ring.
 
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "net/Assert.h"
@@ -39,7 +39,15 @@ bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
     return fw >= kMinSizeAgreement && fw <= kMaxSizeAgreement && fh >= kMinSizeAgreement && fh <= kMaxSizeAgreement;
 }
 
+// Horizontal against vertical span of a candidate: a slanted view stretches one
+// by far less than this.
+constexpr int kMaxSpanRatio = 3;
+// Share of the pattern's span that its centre square may fill: 3 of 7 modules
+// ideally, more under blur and slant, never nearly all of it.
+constexpr float kMaxCentreShare = 0.8f;
+
 constexpr int kLeft = -1;
+constexpr int kMaxChangesPerWalk = 8;
 constexpr int kRight = 1;
 
 }  // namespace
@@ -50,9 +58,12 @@ bool CheckRatios(const int* pEdges, int nCount) {
     if (nCount != 6) return false;
     int nSpan = pEdges[5] - pEdges[0];
     if (nSpan <= 0) return false;
+    // v = (run * 7) / span, truncated, must lie within the tolerance of the ideal
+    // run t: t - 1 <= v <= t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span.
     for (int k = 0; k < 5; ++k) {
-        int v = ((pEdges[k + 1] - pEdges[k]) * kFinderModules) / nSpan;
-        if (std::abs(v - s_nFinderRuns[k]) > kRatioTolerance) return false;
+        int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
+        int t = s_nFinderRuns[k];
+        if (nRun7 < (t - kRatioTolerance) * nSpan || nRun7 >= (t + kRatioTolerance + 1) * nSpan) return false;
     }
     return true;
 }
@@ -134,13 +145,17 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
         if (qr::RectHoldsPixel(pattern.m_rcBounds, x, y)) return false;
     }
     ++m_nCandidates;
-    // Edges left of the column, outermost first, then right of it, innermost first.
+    // Edges left of the column, outermost first, then right of it, innermost first:
+    // the first three colour changes each way, found in one walk per side.
     int h[6];
-    static constexpr int s_nSkips[6] = {2, 1, 0, 0, 1, 2};
-    for (int k = 0; k < 6; ++k) {
-        if (!FindColourChange(x, y, k < 3 ? kLeft : kRight, s_nSkips[k], &h[k])) return false;
-    }
+    if (!FindColourChanges(x, y, kLeft, 3, h) || !FindColourChanges(x, y, kRight, 3, h + 3)) return false;
+    std::swap(h[0], h[2]);
     if (!qr::CheckRatios(h, 6)) return false;
+    // Through its centre a finder pattern spans about as far across as down, at
+    // any rotation; a far wider or taller structure is not one and is not traced.
+    int pw = h[5] - h[0];
+    int ph = t[5] - t[0];
+    if (pw > kMaxSpanRatio * ph || ph > kMaxSpanRatio * pw) return false;
     int cx = (h[2] + h[3]) / 2;
 
     ++m_nConfirmations;
@@ -149,10 +164,14 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
                                    m_nWidth, m_nHeight);
     CContour inner;
     if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
+    // The centre square spans three of the pattern's seven modules. One that fills
+    // nearly the whole pattern is a solid blob, and the costly ring trace is spared.
+    inner.Analyse(CContour::ANALYSE_BOUNDS);
+    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
+    if (ptInner.x > kMaxCentreShare * static_cast<float>(pw) || ptInner.y > kMaxCentreShare * static_cast<float>(ph))
+        return false;
 
     // The outer ring's window reaches one pattern size beyond the pattern on every side.
-    int pw = h[5] - h[0];
-    int ph = t[5] - t[0];
     QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
                                     static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
                                    m_nWidth, m_nHeight);
@@ -182,19 +201,26 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
 }
 
 bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const {
-    ASSERT(m_pImgBinarized);
     ASSERT(nToSkip >= 0);
+    if (nToSkip < 0) return false;
+    int nEdges[kMaxChangesPerWalk];
+    if (nToSkip >= kMaxChangesPerWalk || !FindColourChanges(x, y, nDirection, nToSkip + 1, nEdges)) return false;
+    *pResult = nEdges[nToSkip];
+    return true;
+}
+
+bool CQRCode::FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const {
+    ASSERT(m_pImgBinarized);
     if (m_pImgBinarized == nullptr || y < 0 || y >= m_nHeight || x < 0 || x >= m_nWidth) return false;
     const std::uint8_t* pRow = m_pImgBinarized + static_cast<long long>(y) * m_nWidth;
     std::uint8_t nColour = pRow[x];
+    int nFound = 0;
     for (int i = x + nDirection; i >= 0 && i < m_nWidth; i += nDirection) {
         if (pRow[i] == nColour) continue;
-        if (nToSkip <= 0) {
-            *pResult = i;
-            return true;
-        }
+        // The first pixel of the new run, seen from the start.
+        pEdges[nFound++] = i;
+        if (nFound == nCount) return true;
         nColour = pRow[i];
-        --nToSkip;
     }
     return false;
 }

@@ -1,5 +1,12 @@
 #include "tools/scan/FrameScanner.h"
 
+CFrameScanner::CFrameScanner() {
+    m_DecoderEAN.SetRepeatGate(false);
+    m_DecoderEAN.SetResultSink(&m_EANText);
+}
+
+void CFrameScanner::CEANText::HandleEANText(const char16_t* pszText) { m_strText = Utf16ToUtf8(pszText); }
+
 bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result) {
     result = CScanResult();
     const std::uint8_t* pBinary = m_Binarizer.Binarize(pFrame, nWidth, nHeight, true);
@@ -17,8 +24,12 @@ bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CS
         result.m_strText = Utf16ToUtf8(m_QRCode.m_pText.get());
         return true;
     }
-    // The EAN scan of the grayscale frame comes here, once the EAN decoder exists.
-    return false;
+    if (!m_DecoderEAN.Scan(pFrame, nWidth, nHeight)) return false;
+    m_EANText.m_strText.clear();
+    m_DecoderEAN.ReportResult();
+    result.m_eFormat = IsUPCA(m_DecoderEAN.m_Code) ? EScanFormat::UPCA : EScanFormat::EAN13;
+    result.m_strText = m_EANText.m_strText;
+    return true;
 }
 
 const char* ScanFormatName(EScanFormat eFormat) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ean/DecoderEAN.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 
@@ -22,6 +23,10 @@ struct CScanResult {
 
 class CFrameScanner {
 public:
+    // Files are unrelated pictures, so the EAN repeat gate is off: a code is read
+    // even when the previous frame held the same one.
+    CFrameScanner();
+
     // Reads one frame (nWidth x nHeight bytes of luminance). True when a code was
     // decoded; result then holds it. A frame the binarizer refuses reads as nothing.
     bool Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result);
@@ -29,8 +34,17 @@ public:
     CQRCode& Reader() { return m_QRCode; }
 
 private:
+    // Keeps the text of an EAN code as the application shows it.
+    class CEANText final : public IEANResultSink {
+    public:
+        void HandleEANText(const char16_t* pszText) override;
+        std::string m_strText;
+    };
+
     CBinarizer m_Binarizer;
     CQRCode m_QRCode;
+    CDecoderEAN m_DecoderEAN;
+    CEANText m_EANText;
 };
 
 // The format's name in moxel-scan's output: QR, EAN13, UPCA or NONE.
