@@ -33,5 +33,5 @@ std::u16string GetProductServerHost() {
 
 std::u16string GetResolverHost() {
     std::u16string strHost = ReadHostSetting("MOXEL_RESOLVER");
-    return strHost.empty() ? GetProductServerHost() : strHost;
+    return strHost.empty() ? AsciiToWide(kDefaultResolverHost) : strHost;
 }

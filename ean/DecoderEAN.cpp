@@ -29,9 +29,11 @@ constexpr std::int32_t kLargestUPCLeft = 999999;
 
 }  // namespace
 
+bool IsUPCA(const EANCode& code) { return code.left <= kLargestUPCLeft; }
+
 void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
     char szNarrow[32];
-    const char* pszFormat = code.left > kLargestUPCLeft ? "%07d %06d" : "%06d %06d";
+    const char* pszFormat = IsUPCA(code) ? "%06d %06d" : "%07d %06d";
     int nLength = std::snprintf(szNarrow, sizeof szNarrow, pszFormat, static_cast<int>(code.left),
                                 static_cast<int>(code.right));
     if (nLength < 0) nLength = 0;

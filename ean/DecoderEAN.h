@@ -65,6 +65,9 @@ protected:
 // Room for the longest result text: 7 digits, a blank, 6 digits and the terminator.
 constexpr int kEANTextLength = 16;
 
+// Whether the code's first digit is 0: a UPC-A code, whose twelve digits are shown.
+bool IsUPCA(const EANCode& code);
+
 // Formats a code the way the application shows it: seven and six digits for an
 // EAN-13 code, six and six (the 12-digit UPC-A form) when the first digit is 0.
 void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]);
@@ -86,6 +89,8 @@ public:
     void SetResultSink(IEANResultSink* pSink) { m_pResultSink = pSink; }
 
     // ---- Localisation ----
+    // The steps of Scan, open to tests. Past Allocate they expect the buffers made
+    // for the current frame size.
     bool Allocate(int nWidth, int nHeight);
     void ComputeGradients(const std::uint8_t* pFrame);
     void ScoreCells();
@@ -96,6 +101,9 @@ public:
     // ---- Scan lines and bar runs ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
+    // The same with a smoothing window of 2 nSmoothRadius + 1 samples.
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+                               std::vector<EANRun>& vRuns);
     static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
 
     // ---- Digits ----
@@ -111,6 +119,22 @@ public:
     static int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model,
                                const std::uint8_t* pPattern);
     static bool CheckAndCompose(std::int32_t (&digits)[13], EANCode& code);
+
+    // ---- Second reading (DecoderEANRetry.cpp) ----
+    // Runs only for lines that the reading above could not decode. It accepts a
+    // code only inside a complete symbol frame: a guard with a quiet zone before it,
+    // the centre and end guards where the module width puts them, a quiet zone
+    // behind; every group is matched on its own, scaled to its seven modules.
+    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    // Index of the first run at or after nFrom that starts such a frame, or -1.
+    static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
+    // Reads the twelve groups of the frame at nGuard, the code lying forward along
+    // the line or (bBackward) the other way round; fills digits[1..12].
+    static bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
+                                 std::int32_t (&digits)[13]);
+    // Pattern number (as MatchDigit gives it) of four runs scaled to seven modules,
+    // or -1 when no pattern fits clearly. bLeft allows the even set.
+    static int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
 
     // ---- State ----
     std::int32_t m_nWidth = 0;

@@ -6,6 +6,7 @@
 
 #include "net/Assert.h"
 #include "net/LogRecord.h"
+#include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
 
 std::uint32_t g_DeviceQuirks = 0;
@@ -16,6 +17,32 @@ constexpr char16_t kLogFilePath[] = u"Program Files\\Moxel\\moxel.txt";
 
 // The log that failed assertions go to: the newest one alive.
 std::atomic<CLog*> s_pAssertLog{nullptr};
+
+// The version the application reports about itself.
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 4;
+constexpr int kVersionBuild = 263;
+
+// Room for the OEM text, in wide characters.
+constexpr int kOemInfoChars = 260;
+
+struct CQuirkDevice {
+    const char16_t* pszOemInfo;
+    std::uint32_t nQuirk;
+};
+constexpr CQuirkDevice s_quirkDevices[] = {
+    {u"qtek 8310", kQuirkQtek8310},
+    {u"sgh-i900", kQuirkSghI900},
+};
+
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Whole texts, letters compared without their case.
+bool EqualsIgnoringCase(const char16_t* pszA, const char16_t* pszB) {
+    for (; *pszA != u'\0' && *pszB != u'\0'; ++pszA, ++pszB)
+        if (FoldCase(*pszA) != FoldCase(*pszB)) return false;
+    return *pszA == *pszB;
+}
 
 void RecordAssertion(const char* pszExpression, const char* pszFile, int nLine) {
     CLog* pLog = s_pAssertLog.load(std::memory_order_acquire);
@@ -97,4 +124,27 @@ std::unique_ptr<char16_t[]> CLog::TakePending() {
     }
     LeaveCriticalSection(&m_csPending);
     return pPath;
+}
+
+void LogSystemInfo(CLog& log) {
+    char szVersion[32];
+    std::snprintf(szVersion, sizeof szVersion, "%d.%d.%d", kVersionMajor, kVersionMinor, kVersionBuild);
+    log.Record("AppVersion", "%s", szVersion);
+
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (GetVersionExW(&info))
+        log.Record("OSVersion", "%d.%d.%d", static_cast<int>(info.dwMajorVersion),
+                   static_cast<int>(info.dwMinorVersion), static_cast<int>(info.dwBuildNumber));
+
+    char16_t szOemInfo[kOemInfoChars] = {};
+    if (!SystemParametersInfoW(SPI_GETOEMINFO, sizeof szOemInfo, szOemInfo, 0)) szOemInfo[0] = u'\0';
+    szOemInfo[kOemInfoChars - 1] = u'\0';
+    // Wide texts travel in log messages as UTF-8.
+    log.Record("OEMInfo", "%s", WideToLogText(szOemInfo).c_str());
+
+    log.Record("DispSize", "%dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+
+    for (const CQuirkDevice& device : s_quirkDevices)
+        if (EqualsIgnoringCase(szOemInfo, device.pszOemInfo)) g_DeviceQuirks |= device.nQuirk;
 }

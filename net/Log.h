@@ -73,3 +73,9 @@ extern std::uint32_t g_DeviceQuirks;
 constexpr std::uint32_t kQuirkQtek8310 = 1u << 0;
 constexpr std::uint32_t kQuirkSghI900 = 1u << 1;
 
+// Records the application version, the OS version (when it can be read), the OEM
+// text and the screen size into log, and sets the quirk bit of a device whose OEM
+// text is one of the quirk names, ignoring case. The start-up sequence calls it
+// once, on a first run, after the main window exists.
+void LogSystemInfo(CLog& log);
+

@@ -4,6 +4,8 @@
 
 #include "net/Assert.h"
 
+#include <algorithm>
+
 namespace qr {
 
 namespace {
@@ -85,48 +87,42 @@ bool ReadCount(CBitReader& bits, int nMode, int nVersion, int& nCount) {
     return false;
 }
 
+// Characters packed in groups: nGroupSize characters per group, the last group
+// possibly shorter; pGroupBits[k] is the width of a group of k characters.
+template <typename Emit>
+void ReadGroups(CBitReader& bits, int nCount, int nGroupSize, const int* pGroupBits, const char* pszError, Emit emit) {
+    for (int nDone = 0; nDone < nCount; nDone += nGroupSize) {
+        const int nChars = std::min(nGroupSize, nCount - nDone);
+        const int nValue = bits.ReadBits(pGroupBits[nChars]);
+        if (nValue < 0) {
+            Trace(pszError);
+            return;
+        }
+        emit(nValue, nChars);
+    }
+}
+
 void ReadNumeric(CBitReader& bits, int nVersion, CTextWriter& text) {
     int nCount = 0;
     if (!ReadCount(bits, MODE_NUMERIC, nVersion, nCount)) return;
-    // Three digits per 10 bits; a remainder of one digit takes 4 bits, of two 7 bits.
-    for (int nGroup = 0; nGroup < nCount / 3; ++nGroup) {
-        const int nValue = bits.ReadBits(10);
-        if (nValue < 0) {
-            Trace("Error extracting digits");
-            return;
-        }
-        AppendDecimal(nValue, 3, text);
-    }
-    const int nRest = nCount % 3;
-    if (nRest == 0) return;
-    const int nValue = bits.ReadBits(nRest == 1 ? 4 : 7);
-    if (nValue < 0) {
-        Trace("Error extracting digits");
-        return;
-    }
-    AppendDecimal(nValue, nRest, text);
+    // Three digits per 10 bits; a last group of one digit takes 4 bits, of two 7 bits.
+    static constexpr int s_GroupBits[4] = {0, 4, 7, 10};
+    ReadGroups(bits, nCount, 3, s_GroupBits, "Error extracting digits",
+               [&text](int nValue, int nDigits) { AppendDecimal(nValue, nDigits, text); });
 }
 
 void ReadAlphanumeric(CBitReader& bits, int nVersion, CTextWriter& text) {
     int nCount = 0;
     if (!ReadCount(bits, MODE_ALPHANUMERIC, nVersion, nCount)) return;
-    // Two characters per 11 bits as 45 * first + second; an odd last one takes 6 bits.
-    for (int nPair = 0; nPair < nCount / 2; ++nPair) {
-        const int nValue = bits.ReadBits(11);
-        if (nValue < 0) {
-            Trace("Error extracting alphanumerics");
-            return;
+    // Two characters per 11 bits as 45 * first + second; a last single one takes 6 bits.
+    static constexpr int s_GroupBits[3] = {0, 6, 11};
+    ReadGroups(bits, nCount, 2, s_GroupBits, "Error extracting alphanumerics", [&text](int nValue, int nChars) {
+        if (nChars == 2) {
+            text.Append(AlphanumericChar(nValue / 45));
+            nValue %= 45;
         }
-        text.Append(AlphanumericChar(nValue / 45));
-        text.Append(AlphanumericChar(nValue % 45));
-    }
-    if (nCount % 2 == 0) return;
-    const int nValue = bits.ReadBits(6);
-    if (nValue < 0) {
-        Trace("Error extracting alphanumerics");
-        return;
-    }
-    text.Append(AlphanumericChar(nValue));
+        text.Append(AlphanumericChar(nValue));
+    });
 }
 
 void ReadByteSegment(CBitReader& bits, int nVersion, CTextWriter& text) {
@@ -202,8 +198,9 @@ CTextWriter::CTextWriter(char16_t* pText, std::size_t nCapacity) : m_pText(pText
 }
 
 void CTextWriter::Append(char16_t ch) {
+    // A zero would end the text early: byte data holding one keeps what follows it.
     // One place stays for the terminator.
-    if (m_nLength + 1 >= m_nCapacity) return;
+    if (ch == 0 || m_nLength + 1 >= m_nCapacity) return;
     m_pText[m_nLength++] = ch;
     m_pText[m_nLength] = 0;
 }

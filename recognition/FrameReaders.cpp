@@ -1,20 +1,26 @@
 #include "recognition/FrameReaders.h"
 
+#include "content/ScanResult.h"
 #include "ean/DecoderEAN.h"
 #include "qr/QRCode.h"
 
 namespace {
 
 // The readers of the program: one QR reader and one EAN decoder for the life of
-// the worker thread.
-class CDefaultReaders final : public IFrameReaders {
+// the worker thread. Results go to the content classifier and on to the main
+// window.
+class CDefaultReaders final : public IFrameReaders, private IEANResultSink {
 public:
-    // FIXME: the QR reader's locating stages (CQRCode::Read) are not built yet, so
-    // no frame yields a QR code and none hands on to the content classifier; once
-    // they exist this owns a CQRCode, calls its Read here and reports its m_nState.
-    bool ReadQR(const std::uint8_t*, const std::uint8_t*, int, int) override { return false; }
-    std::int32_t GetQRState() const override { return QRS_NO_PATTERNS; }
-    void ReportQR() override {}
+    CDefaultReaders() { m_decoderEAN.SetResultSink(this); }
+    CDefaultReaders(const CDefaultReaders&) = delete;
+    CDefaultReaders& operator=(const CDefaultReaders&) = delete;
+
+    bool ReadQR(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth,
+                int nHeight) override {
+        return m_qrCode.Read(pImgGrayscale, pImgBinarized, nWidth, nHeight);
+    }
+    std::int32_t GetQRState() const override { return m_qrCode.m_nState; }
+    void ReportQR() override { ClassifyPayload(m_qrCode); }
 
     bool ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) override {
         return m_decoderEAN.Scan(pImgGrayscale, nWidth, nHeight);
@@ -22,6 +28,10 @@ public:
     void ReportEAN() override { m_decoderEAN.ReportResult(); }
 
 private:
+    // An EAN code always becomes a text item.
+    void HandleEANText(const char16_t* pszText) override { HandOffEanResult(pszText); }
+
+    CQRCode m_qrCode;
     CDecoderEAN m_decoderEAN;
 };
 

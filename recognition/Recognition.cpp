@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "net/Assert.h"
+#include "platform/device/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
@@ -105,7 +106,7 @@ private:
 
     void PlayScanSound() {
         if (m_control.m_bSound.load(std::memory_order_relaxed) == 0) return;
-        // FIXME: the device module's PlaySoundW is not built yet; the scan stays silent.
+        PlaySoundW(u"Windows\\msgbox.wav", nullptr, SND_FILENAME | SND_NOWAIT | SND_ASYNC);
     }
 
     CRecognition& m_control;

@@ -84,6 +84,9 @@ TEST(TaggedData, OnlyTheProductServersOwnAddressesActAtOnce) {
     CTaggedText text;
     text.m_strText = u"http://moxel.example/";
     EXPECT_FALSE(text.IsDirectAction());
+    // A dynamic code's address is shown before it opens.
+    ::unsetenv("MOXEL_RESOLVER");
+    EXPECT_FALSE(ClassifyText(u"\v\f\r:abc")->IsDirectAction());
     ::unsetenv("MOXEL_SERVER");
 }
 

@@ -1,8 +1,8 @@
 // Decode rates of the EAN reader on the shared corpora, each set held to a floor
 // that may only rise, and no wrong code anywhere.
 
-#include "ean/DecoderEAN.h"
 #include "platform/image/ImageFile.h"
+#include "tools/scan/FrameScanner.h"
 #include "tools/testsupport/Corpus.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +13,14 @@
 
 namespace {
 
-// The digits a result text stands for, as the manifests give them: 13 for EAN-13,
-// 12 for UPC-A (whose text is shown as 6 + 6 digits).
-std::string DigitsOf(const char16_t* pszText) {
+// The digits of a result text as the manifests give them: 13 for EAN-13, 12 for
+// UPC-A (whose text is shown as 6 + 6 digits).
+std::string DigitsOf(const std::string& strText) {
     std::string strDigits;
-    for (const char16_t* p = pszText; *p; ++p)
-        if (*p != u' ') strDigits += static_cast<char>(*p);
+    for (char c : strText)
+        if (c != ' ') strDigits += c;
     return strDigits;
 }
-
-class CTextCatcher : public IEANResultSink {
-public:
-    void HandleEANText(const char16_t* pszText) override { m_strDigits = DigitsOf(pszText); }
-    std::string m_strDigits;
-};
 
 struct SetTally {
     int m_nFiles = 0;
@@ -34,19 +28,19 @@ struct SetTally {
     int m_nWrong = 0;
 };
 
+// Each frame goes through the same per-frame order as moxel-scan. A QR result on a
+// negative is the QR reader's business and not counted here.
 std::map<std::string, SetTally> RunCorpus(const std::string& strFolder) {
     std::map<std::string, SetTally> tallies;
     const std::string strDir = SharedDir() + "/corpus/" + strFolder;
     std::vector<CCorpusEntry> vEntries;
     std::string strError;
     EXPECT_TRUE(LoadManifest(strDir, vEntries, strError)) << strError;
-    CDecoderEAN decoder;
-    decoder.SetRepeatGate(false);
-    CTextCatcher catcher;
-    decoder.SetResultSink(&catcher);
+    CFrameScanner scanner;
     for (const CCorpusEntry& entry : vEntries) {
-        const bool bEAN = entry.m_strSymbology == "ean13" || entry.m_strSymbology == "upca";
-        if (!bEAN && entry.m_strSymbology != "none") continue;
+        const bool bNone = entry.m_strSymbology == "none";
+        const EScanFormat eExpected = entry.m_strSymbology == "upca" ? EScanFormat::UPCA : EScanFormat::EAN13;
+        if (!bNone && entry.m_strSymbology != "ean13" && entry.m_strSymbology != "upca") continue;
         CLuminanceImage image;
         if (!LoadLuminanceImage(strDir + "/" + entry.m_strFile, &image, strError)) {
             ADD_FAILURE() << entry.m_strFile << ": " << strError;
@@ -54,14 +48,15 @@ std::map<std::string, SetTally> RunCorpus(const std::string& strFolder) {
         }
         SetTally& tally = tallies[entry.m_strSet];
         ++tally.m_nFiles;
-        catcher.m_strDigits.clear();
-        if (!decoder.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight)) continue;
-        decoder.ReportResult();
-        if (catcher.m_strDigits == entry.m_strText) {
+        CScanResult result;
+        if (!scanner.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, result)) continue;
+        if (bNone && result.m_eFormat == EScanFormat::QR) continue;
+        if (!bNone && result.m_eFormat == eExpected && DigitsOf(result.m_strText) == entry.m_strText) {
             ++tally.m_nRead;
         } else {
             ++tally.m_nWrong;
-            std::printf("wrong: %s read %s\n", entry.m_strFile.c_str(), catcher.m_strDigits.c_str());
+            std::printf("wrong: %s read %s %s\n", entry.m_strFile.c_str(), ScanFormatName(result.m_eFormat),
+                        result.m_strText.c_str());
         }
     }
     return tallies;
@@ -87,7 +82,7 @@ void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pF
 
 TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"ean-easy", 15}, {"ean-rotated", 9}, {"ean-degraded", 2}, {"negatives", 0},
+        {"ean-easy", 22}, {"ean-rotated", 20}, {"ean-degraded", 7}, {"negatives", 0},
     };
     CheckFloors(RunCorpus("synthetic"), s_floors, std::size(s_floors));
 }
@@ -96,14 +91,14 @@ TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
 // what must be read.
 TEST(EANCorpus, PhotographsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"real-ean13-1", 2},        {"real-ean13-1-zxing", 5},  {"real-ean13-2", 0},
-        {"real-ean13-2-zxing", 4},  {"real-ean13-3", 0},        {"real-ean13-3-zxing", 14},
-        {"real-ean13-4", 0},        {"real-ean13-4-zxing", 0},  {"real-ean13-5-zxing", 0},
-        {"real-ean13-addon-1", 0},  {"real-ean13-addon-1-zxing", 0},
-        {"real-upca-1", 1},         {"real-upca-1-zxing", 4},   {"real-upca-2", 2},
-        {"real-upca-2-zxing", 3},   {"real-upca-3", 0},         {"real-upca-3-zxing", 3},
-        {"real-upca-4", 0},         {"real-upca-4-zxing", 0},   {"real-upca-5", 1},
-        {"real-upca-5-zxing", 5},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 0},
+        {"real-ean13-1", 3},        {"real-ean13-1-zxing", 12}, {"real-ean13-2", 0},
+        {"real-ean13-2-zxing", 6},  {"real-ean13-3", 2},        {"real-ean13-3-zxing", 25},
+        {"real-ean13-4", 1},        {"real-ean13-4-zxing", 1},  {"real-ean13-5-zxing", 0},
+        {"real-ean13-addon-1", 1},  {"real-ean13-addon-1-zxing", 0},
+        {"real-upca-1", 1},         {"real-upca-1-zxing", 7},   {"real-upca-2", 3},
+        {"real-upca-2-zxing", 5},   {"real-upca-3", 0},         {"real-upca-3-zxing", 3},
+        {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 2},
+        {"real-upca-5-zxing", 6},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 0},
     };
     CheckFloors(RunCorpus("real-dev"), s_floors, std::size(s_floors));
 }

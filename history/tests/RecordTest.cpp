@@ -181,4 +181,16 @@ TEST(HistoryRecord, DamagedRecordsStopTheLoad) {
     }
 }
 
+TEST(HistoryRecord, LoadKeepsTheNewestEntries) {
+    CTaggedDataList items;
+    for (int i = 0; i < 35; ++i) items.push_back(TextItem(std::u16string(1, static_cast<char16_t>(u'a' + i))));
+    const std::vector<std::uint8_t> vBytes = Write(items);
+    CMemoryRecordReader reader(vBytes.data(), vBytes.size());
+    CTaggedDataList back;
+    ReadItems(&reader, back, 30);
+    ASSERT_EQ(back.size(), 30u);
+    EXPECT_EQ(std::u16string(back.front()->GetDisplayText()), u"f");
+    EXPECT_EQ(std::u16string(back.back()->GetDisplayText()), std::u16string(1, static_cast<char16_t>(u'a' + 34)));
+}
+
 }  // namespace

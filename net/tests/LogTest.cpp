@@ -10,6 +10,7 @@
 
 #include "net/Assert.h"
 #include "net/LogRecord.h"
+#include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/kernel/Kernel.h"
 #include "tools/testsupport/TempDeviceRoot.h"
@@ -170,6 +171,41 @@ TEST_F(LogTest, LocalFileIsCreatedEmptyAtEveryStart) {
     EXPECT_EQ(log.m_pFile, nullptr);
     log.Record("AppVersion", "%s", "1.4.263");
     EXPECT_EQ(DrainPaths(log).size(), 1u);
+}
+
+TEST_F(LogTest, SystemInfoRecordsAndQuirks) {
+    struct Case {
+        const char16_t* pszOemInfo;
+        const char* pszEncoded;
+        std::uint32_t nQuirks;
+    } cases[] = {
+        {u"QTEK 8310", "QTEK%208310", kQuirkQtek8310},
+        {u"qtek 8310", "qtek%208310", kQuirkQtek8310},
+        {u"qtek 8310 ", "qtek%208310%20", 0},
+        {u"SGH-i900", "SGH-i900", kQuirkSghI900},
+        {u"sgh-i9000", "sgh-i9000", 0},
+        {u"", "", 0},
+        {u"\u0412\u0441", "%D0%92%D1%81", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszEncoded);
+        ResetDeviceInfo();
+        SetDeviceOemInfo(c.pszOemInfo);
+        SetDeviceOsVersion(5, 2, 1236);
+        SetDeviceScreenSize(176, 220);
+        g_DeviceQuirks = 0;
+        CLog log(true, m_hConnection);
+        LogSystemInfo(log);
+        EXPECT_EQ(g_DeviceQuirks, c.nQuirks);
+        std::vector<std::string> vPaths = DrainPaths(log);
+        const std::string strRun = RunPrefix(log);
+        std::vector<std::string> vExpected = {strRun + "AppVersion/?data=1.4.263", strRun + "OSVersion/?data=5.2.1236",
+                                              strRun + "OEMInfo/?data=" + c.pszEncoded,
+                                              strRun + "DispSize/?data=176x220"};
+        EXPECT_EQ(vPaths, vExpected);
+    }
+    ResetDeviceInfo();
+    g_DeviceQuirks = 0;
 }
 
 }  // namespace

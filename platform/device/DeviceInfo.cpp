@@ -28,15 +28,16 @@ struct CDeviceInfo {
 };
 
 // Reached through functions, so that global objects of other files may ask
-// during their construction.
+// during their construction, and never destroyed, so that a thread left
+// running at exit may still ask.
 std::mutex& Mutex() {
-    static std::mutex s_mutex;
-    return s_mutex;
+    static std::mutex* s_pMutex = new std::mutex;
+    return *s_pMutex;
 }
 
 CDeviceInfo& Info() {
-    static CDeviceInfo s_Info;
-    return s_Info;
+    static CDeviceInfo* s_pInfo = new CDeviceInfo;
+    return *s_pInfo;
 }
 
 bool IsOrientation(DWORD dw) { return dw == DMDO_0 || dw == DMDO_90 || dw == DMDO_180 || dw == DMDO_270; }

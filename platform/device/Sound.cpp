@@ -19,9 +19,11 @@ struct CSoundState {
     SoundPlayer m_Player;
 };
 
+// Never destroyed: the recognition worker may still play a sound while the
+// program's global objects go away.
 CSoundState& State() {
-    static CSoundState s_State;
-    return s_State;
+    static CSoundState* s_pState = new CSoundState;
+    return *s_pState;
 }
 
 } // namespace

@@ -65,8 +65,9 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD pdwExitCode);
 DWORD GetCurrentThreadId();
 
 // Recursive critical sections. The owner may enter again; each Enter needs its
-// Leave. Using a section that was never initialised, or was deleted, is
-// reported by ASSERT and does nothing.
+// Leave. Using a section that was never initialised, or was deleted, and a
+// Leave by a thread that does not hold the section, are reported by ASSERT
+// and do nothing.
 struct CRITICAL_SECTION {
     void* pImplementation;
 };

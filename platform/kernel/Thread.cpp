@@ -44,10 +44,22 @@ void RunThread(std::shared_ptr<CThreadObject> pThread, LPTHREAD_START_ROUTINE pf
     pThread->End(dwExitCode);
 }
 
-std::recursive_mutex* MutexOf(LPCRITICAL_SECTION pSection) {
+// A recursive lock that knows its owner, so that a Leave by a thread that
+// does not hold it is reported instead of corrupting the lock.
+struct CSection {
+    std::recursive_mutex m_mutex;
+    std::atomic<DWORD> m_dwOwner{0};
+    int m_nDepth = 0;  // changed only by the owner
+};
+
+CSection* SectionOf(LPCRITICAL_SECTION pSection) {
     ASSERT(pSection != nullptr && pSection->pImplementation != nullptr);
     if (pSection == nullptr) return nullptr;
-    return static_cast<std::recursive_mutex*>(pSection->pImplementation);
+    return static_cast<CSection*>(pSection->pImplementation);
+}
+
+void TakeOwnership(CSection& section) {
+    if (section.m_nDepth++ == 0) section.m_dwOwner.store(GetCurrentThreadId(), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -91,24 +103,35 @@ DWORD GetCurrentThreadId() {
 void InitializeCriticalSection(LPCRITICAL_SECTION pSection) {
     ASSERT(pSection != nullptr);
     if (pSection == nullptr) return;
-    pSection->pImplementation = new std::recursive_mutex;
+    pSection->pImplementation = new CSection;
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION pSection) {
     if (pSection == nullptr) return;
-    delete static_cast<std::recursive_mutex*>(pSection->pImplementation);
+    delete static_cast<CSection*>(pSection->pImplementation);
     pSection->pImplementation = nullptr;
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION pSection) {
-    if (std::recursive_mutex* pMutex = MutexOf(pSection)) pMutex->lock();
+    CSection* p = SectionOf(pSection);
+    if (p == nullptr) return;
+    p->m_mutex.lock();
+    TakeOwnership(*p);
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION pSection) {
-    std::recursive_mutex* pMutex = MutexOf(pSection);
-    return pMutex != nullptr && pMutex->try_lock() ? TRUE : FALSE;
+    CSection* p = SectionOf(pSection);
+    if (p == nullptr || !p->m_mutex.try_lock()) return FALSE;
+    TakeOwnership(*p);
+    return TRUE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION pSection) {
-    if (std::recursive_mutex* pMutex = MutexOf(pSection)) pMutex->unlock();
+    CSection* p = SectionOf(pSection);
+    if (p == nullptr) return;
+    bool bOwned = p->m_dwOwner.load(std::memory_order_relaxed) == GetCurrentThreadId() && p->m_nDepth > 0;
+    ASSERT(bOwned);
+    if (!bOwned) return;
+    if (--p->m_nDepth == 0) p->m_dwOwner.store(0, std::memory_order_relaxed);
+    p->m_mutex.unlock();
 }

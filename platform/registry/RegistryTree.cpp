@@ -129,15 +129,51 @@ void AppendKey(std::string& out, const CRegKey& key, const std::string& strPath)
 
 // ---- Reading ----
 
+// Reads the escape at line[i] (just after the backslash), advancing i.
+bool ReadEscape(std::string_view line, size_t& i, std::u16string& text) {
+    if (i >= line.size()) return false;
+    char e = line[i++];
+    switch (e) {
+    case '\\':
+    case '"':
+        text += static_cast<char16_t>(e);
+        return true;
+    case 'n':
+        text += u'\n';
+        return true;
+    case 'r':
+        text += u'\r';
+        return true;
+    case 't':
+        text += u'\t';
+        return true;
+    case 'u':
+        break;
+    default:
+        return false;
+    }
+    if (i + 4 > line.size()) return false;
+    unsigned uUnit = 0;
+    for (int k = 0; k < 4; ++k) {
+        int nDigit = HexDigit(line[i + k]);
+        if (nDigit < 0) return false;
+        uUnit = uUnit * 16 + static_cast<unsigned>(nDigit);
+    }
+    text += static_cast<char16_t>(uUnit);
+    i += 4;
+    return true;
+}
+
 // Reads the text in quotes at line[i], advancing i past the closing quote.
+// Runs of plain characters are converted from UTF-8 a run at a time.
 bool ReadQuoted(std::string_view line, size_t& i, std::u16string* pText) {
     if (i >= line.size() || line[i] != '"') return false;
     ++i;
     std::u16string text;
     size_t nRunStart = i;
-    auto flushRun = [&](size_t nEnd) {
+    auto flushRun = [&]() {
         std::u16string run;
-        if (!Utf8ToUtf16(line.substr(nRunStart, nEnd - nRunStart), &run)) return false;
+        if (!Utf8ToUtf16(line.substr(nRunStart, i - nRunStart), &run)) return false;
         text += run;
         return true;
     };
@@ -145,7 +181,7 @@ bool ReadQuoted(std::string_view line, size_t& i, std::u16string* pText) {
         char c = line[i];
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
         if (c == '"') {
-            if (!flushRun(i)) return false;
+            if (!flushRun()) return false;
             ++i;
             *pText = std::move(text);
             return true;
@@ -154,30 +190,9 @@ bool ReadQuoted(std::string_view line, size_t& i, std::u16string* pText) {
             ++i;
             continue;
         }
-        if (!flushRun(i) || i + 1 >= line.size()) return false;
-        char e = line[i + 1];
-        i += 2;
-        if (e == '\\' || e == '"') {
-            text += static_cast<char16_t>(e);
-        } else if (e == 'n') {
-            text += u'\n';
-        } else if (e == 'r') {
-            text += u'\r';
-        } else if (e == 't') {
-            text += u'\t';
-        } else if (e == 'u') {
-            if (i + 4 > line.size()) return false;
-            unsigned uUnit = 0;
-            for (int k = 0; k < 4; ++k) {
-                int nDigit = HexDigit(line[i + k]);
-                if (nDigit < 0) return false;
-                uUnit = uUnit * 16 + static_cast<unsigned>(nDigit);
-            }
-            text += static_cast<char16_t>(uUnit);
-            i += 4;
-        } else {
-            return false;
-        }
+        if (!flushRun()) return false;
+        ++i;
+        if (!ReadEscape(line, i, text)) return false;
         nRunStart = i;
     }
     return false;  // no closing quote

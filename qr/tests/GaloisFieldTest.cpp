@@ -1,6 +1,8 @@
 #include "qr/GaloisField.h"
 #include "qr/Poly.h"
 
+#include "qr/tests/FieldReference.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,17 +10,6 @@
 
 namespace {
 
-// Carry-less multiplication reduced by x^8 + x^4 + x^3 + x^2 + 1, bit by bit: an
-// independent definition of the field's product.
-int ReferenceMultiply(int a, int b) {
-    int nProduct = 0;
-    for (; b != 0; b >>= 1) {
-        if (b & 1) nProduct ^= a;
-        a <<= 1;
-        if (a & 0x100) a ^= 0x11D;
-    }
-    return nProduct;
-}
 
 CPoly RandomPoly(std::mt19937& rng, int nDegree) {
     std::uniform_int_distribution<int> byte(0, 255);

@@ -1,6 +1,8 @@
 #include "qr/RSDecoder.h"
 #include "qr/VersionTables.h"
 
+#include "qr/tests/FieldReference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +13,6 @@
 
 namespace {
 
-int ReferenceMultiply(int a, int b) {
-    int nProduct = 0;
-    for (; b != 0; b >>= 1) {
-        if (b & 1) nProduct ^= a;
-        a <<= 1;
-        if (a & 0x100) a ^= 0x11D;
-    }
-    return nProduct;
-}
 
 // A systematic encoder of its own: the remainder of data * x^E by the generator with
 // the roots 2^0 .. 2^(E-1), written with the bitwise product above.

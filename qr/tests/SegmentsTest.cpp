@@ -25,12 +25,20 @@ CParsed Parse(const std::vector<std::int32_t>& vData, int nVersion, std::size_t 
     return parsed;
 }
 
+using Fields = std::vector<std::pair<std::uint32_t, int>>;  // (value, bits) in stream order
+
+CBitStream Stream(const Fields& vFields) {
+    CBitStream bits;
+    for (auto [nValue, nBits] : vFields) bits.Append(nValue, nBits);
+    return bits;
+}
+
 }  // namespace
 
 TEST(Segments, DecodeEachModeAndTheirMixtures) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;  // (value, bits)
+        Fields vFields;
         std::size_t nPadTo;
         bool bResult;
         std::u16string strText;
@@ -50,6 +58,8 @@ TEST(Segments, DecodeEachModeAndTheirMixtures) {
          {{8, 4}, {2, 8}, {0x1AAA, 13}, {0x0123, 13}, {1, 4}, {2, 10}, {42, 7}, {0, 4}}, 19, true, u"<SKIPPED>42"},
         {"empty kanji segment still leaves its marker",
          {{8, 4}, {0, 8}, {0, 4}}, 19, true, u"<SKIPPED>"},
+        {"a zero byte is left out, the text after it kept",
+         {{4, 4}, {3, 8}, {'a', 8}, {0, 8}, {'b', 8}, {0, 4}}, 19, true, u"ab"},
         {"byte then alphanumeric then numeric",
          {{4, 4}, {2, 8}, {'h', 8}, {'i', 8}, {2, 4}, {1, 9}, {36, 6}, {1, 4}, {3, 10}, {123, 10}, {0, 4}}, 19, true, u"hi 123"},
         {"padding after the terminator is never read",
@@ -63,8 +73,7 @@ TEST(Segments, DecodeEachModeAndTheirMixtures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         const CParsed parsed = Parse(c.nPadTo != 0 ? bits.PaddedCodewords(c.nPadTo) : bits.Codewords(), 1);
         EXPECT_EQ(parsed.bResult, c.bResult);
         EXPECT_EQ(parsed.strText, c.strText);
@@ -97,7 +106,7 @@ TEST(Segments, CountWidthsGrowWithTheVersion) {
 TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;
+        Fields vFields;
         std::u16string strText;
     } cases[] = {
         {"numeric remainder digit", {{4, 4}, {1, 8}, {'x', 8}, {1, 4}, {4, 10}, {123, 10}, {4, 4}}, u"x1234"},
@@ -108,8 +117,7 @@ TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         ASSERT_EQ(bits.BitCount() % 8, 0u);
         const CParsed parsed = Parse(bits.Codewords(), 1);
         EXPECT_TRUE(parsed.bResult);
@@ -120,7 +128,7 @@ TEST(Segments, DataEndingOnTheLastBitKeepsTheLastGroup) {
 TEST(Segments, SegmentsRunningPastTheDataKeepWhatWasRead) {
     struct Case {
         const char* pszName;
-        std::vector<std::pair<std::uint32_t, int>> vFields;
+        Fields vFields;
         std::u16string strText;
     } cases[] = {
         {"numeric count beyond the data", {{1, 4}, {9, 10}, {123, 10}, {0, 8}}, u"123"},
@@ -133,8 +141,7 @@ TEST(Segments, SegmentsRunningPastTheDataKeepWhatWasRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CBitStream bits;
-        for (auto [nValue, nBits] : c.vFields) bits.Append(nValue, nBits);
+        const CBitStream bits = Stream(c.vFields);
         const CParsed parsed = Parse(bits.Codewords(), 1);
         EXPECT_TRUE(parsed.bResult);
         EXPECT_EQ(parsed.strText, c.strText);

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/Sound.h"
 #include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
+#include "content/ScanResult.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 #include "tools/testsupport/Corpus.h"
@@ -166,6 +168,7 @@ public:
     std::int32_t GetQRState() const override { return m_nState; }
     void ReportQR() override {
         ++m_nQRReports;
+        m_nSoundsAtReport = static_cast<int>(GetPlayedSounds().size());
         EndPass();
     }
     bool ScanEAN(const std::uint8_t*, int, int) override {
@@ -175,6 +178,7 @@ public:
     }
     void ReportEAN() override {
         ++m_nEANReports;
+        m_nSoundsAtReport = static_cast<int>(GetPlayedSounds().size());
         EndPass();
     }
 
@@ -187,6 +191,7 @@ public:
     std::atomic<int> m_nQRReports{0};
     std::atomic<int> m_nEANScans{0};
     std::atomic<int> m_nEANReports{0};
+    std::atomic<int> m_nSoundsAtReport{-1};  // sounds played when the last result was handed on
 
 private:
     void EndPass() {
@@ -336,7 +341,19 @@ TEST_F(RecognitionTest, ResultsAreHandedOnAndQRComesFirst) {
         m_control.m_bSound = c.bSound ? 1 : 0;
         int nQRReports = m_readers.m_nQRReports, nEANScans = m_readers.m_nEANScans;
         int nEANReports = m_readers.m_nEANReports;
+        ClearPlayedSounds();
         RunOnePass();
+        std::vector<CPlayedSound> vSounds = GetPlayedSounds();
+        bool bFound = c.nQRReports + c.nEANReports > 0;
+        ASSERT_EQ(vSounds.size(), bFound && c.bSound ? 1u : 0u);
+        if (!vSounds.empty()) {
+            EXPECT_EQ(vSounds[0].m_strSound, u"Windows\\msgbox.wav");
+            EXPECT_EQ(vSounds[0].m_dwFlags, 0x22001u);
+        }
+        // The sound comes before the hand-off.
+        if (bFound) {
+            EXPECT_EQ(m_readers.m_nSoundsAtReport, c.bSound ? 1 : 0);
+        }
         EXPECT_EQ(m_readers.m_nQRReports - nQRReports, c.nQRReports);
         EXPECT_EQ(m_readers.m_nEANScans - nEANScans, c.nEANScans);
         EXPECT_EQ(m_readers.m_nEANReports - nEANReports, c.nEANReports);
@@ -412,24 +429,54 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(FrameReadersTest, DefaultReadersDecodeEANFrames) {
+std::vector<CFrame> CorpusFrames(const std::string& strSet, std::size_t nLimit) {
     const std::string strDir = SharedDir() + "/corpus/synthetic";
     std::vector<CCorpusEntry> vEntries;
     std::string strError;
-    ASSERT_TRUE(LoadManifest(strDir, vEntries, strError)) << strError;
-    std::unique_ptr<IFrameReaders> pReaders = MakeDefaultReaders();
-    int nTried = 0;
-    int nRead = 0;
+    EXPECT_TRUE(LoadManifest(strDir, vEntries, strError)) << strError;
+    std::vector<CFrame> vFrames;
     for (const CCorpusEntry& entry : vEntries) {
-        if (entry.m_strSet != "ean-easy") continue;
+        if (entry.m_strSet != strSet || vFrames.size() >= nLimit) continue;
         CLuminanceImage image;
-        ASSERT_TRUE(LoadLuminanceImage(strDir + "/" + entry.m_strFile, &image, strError)) << strError;
-        ++nTried;
-        // Each frame is a new picture: the decoder's repeat gate must not hold it back.
-        nRead += pReaders->ScanEAN(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight);
+        EXPECT_TRUE(LoadLuminanceImage(strDir + "/" + entry.m_strFile, &image, strError)) << strError;
+        vFrames.push_back({std::move(image.m_vPixels), image.m_nWidth, image.m_nHeight});
     }
-    ASSERT_GT(nTried, 0);
-    EXPECT_GT(nRead, nTried / 2) << nRead << " of " << nTried;
+    return vFrames;
+}
+
+TEST_F(RecognitionTest, ProgramReadersHandScanResultsOn) {
+    // The worker with its own QR reader and EAN decoder, on corpus frames one per
+    // pass; every code read reaches the receiver of scan results.
+    m_control.m_pReaders = nullptr;
+    std::atomic<int> nItems{0};
+    SetScanResultReceiver([&nItems](CTaggedData&) { ++nItems; });
+    struct Case {
+        const char* pszSet;
+        std::vector<CFrame> vFrames;
+        int nItems = 0;
+    } cases[] = {{"qr-easy", CorpusFrames("qr-easy", 12)}, {"ean-easy", CorpusFrames("ean-easy", 12)}};
+    std::vector<std::pair<Case*, const CFrame*>> vSequence;
+    for (Case& c : cases) {
+        ASSERT_FALSE(c.vFrames.empty()) << c.pszSet;
+        for (const CFrame& frame : c.vFrames) vSequence.emplace_back(&c, &frame);
+    }
+
+    m_source.SetFrame(*vSequence[0].second);
+    StartWorker();
+    for (std::size_t k = 0; k < vSequence.size(); ++k) {
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(static_cast<int>(k) + 1); }));
+        // This pass reads the frame in place; the next one comes in as the worker
+        // lets go of the camera lock.
+        if (k + 1 < vSequence.size()) m_source.SetFrameAfterUnlock(*vSequence[k + 1].second);
+        int nBefore = nItems;
+        m_source.ReleaseStillFrame();
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(static_cast<int>(k) + 2); }));
+        vSequence[k].first->nItems += nItems - nBefore;
+    }
+    StopWorker();
+    SetScanResultReceiver(nullptr);
+    for (const Case& c : cases)
+        EXPECT_GT(c.nItems * 2, static_cast<int>(c.vFrames.size())) << c.pszSet << ": " << c.nItems << " read";
 }
 
 }  // namespace

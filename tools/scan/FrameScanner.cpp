@@ -1,10 +1,11 @@
 #include "tools/scan/FrameScanner.h"
 
 CFrameScanner::CFrameScanner() {
-    // Frames given to the scanner are unrelated pictures, not a camera's stream: a
-    // code is reported in every frame that shows it.
     m_DecoderEAN.SetRepeatGate(false);
+    m_DecoderEAN.SetResultSink(&m_EANText);
 }
+
+void CFrameScanner::CEANText::HandleEANText(const char16_t* pszText) { m_strText = Utf16ToUtf8(pszText); }
 
 bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result) {
     result = CScanResult();
@@ -23,16 +24,11 @@ bool CFrameScanner::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CS
         result.m_strText = Utf16ToUtf8(m_QRCode.m_pText.get());
         return true;
     }
-    // No QR code: the EAN scan of the grayscale frame.
     if (!m_DecoderEAN.Scan(pFrame, nWidth, nHeight)) return false;
-    char16_t szText[kEANTextLength];
-    FormatEANText(m_DecoderEAN.m_Code, szText);
-    // The shown form splits the digits with a blank; the result is the digits alone.
-    std::string strDigits;
-    for (const char16_t* p = szText; *p != 0; ++p)
-        if (*p >= u'0' && *p <= u'9') strDigits += static_cast<char>(*p);
-    result.m_eFormat = strDigits.size() == 12 ? EScanFormat::UPCA : EScanFormat::EAN13;
-    result.m_strText = strDigits;
+    m_EANText.m_strText.clear();
+    m_DecoderEAN.ReportResult();
+    result.m_eFormat = IsUPCA(m_DecoderEAN.m_Code) ? EScanFormat::UPCA : EScanFormat::EAN13;
+    result.m_strText = m_EANText.m_strText;
     return true;
 }
 

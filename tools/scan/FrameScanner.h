@@ -23,18 +23,28 @@ struct CScanResult {
 
 class CFrameScanner {
 public:
+    // Files are unrelated pictures, so the EAN repeat gate is off: a code is read
+    // even when the previous frame held the same one.
+    CFrameScanner();
+
     // Reads one frame (nWidth x nHeight bytes of luminance). True when a code was
     // decoded; result then holds it. A frame the binarizer refuses reads as nothing.
     bool Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result);
 
-    CFrameScanner();
-
     CQRCode& Reader() { return m_QRCode; }
 
 private:
+    // Keeps the text of an EAN code as the application shows it.
+    class CEANText final : public IEANResultSink {
+    public:
+        void HandleEANText(const char16_t* pszText) override;
+        std::string m_strText;
+    };
+
     CBinarizer m_Binarizer;
     CQRCode m_QRCode;
     CDecoderEAN m_DecoderEAN;
+    CEANText m_EANText;
 };
 
 // The format's name in moxel-scan's output: QR, EAN13, UPCA or NONE.

@@ -124,19 +124,30 @@ TEST(EventTest, LowestSignalledIndexWins) {
     CloseHandle(hRun);
 }
 
+// A waiter blocked on two events is released by the second with its index,
+// also when the first handle is closed under it (the wait keeps its object).
 TEST(EventTest, SignalDuringWaitReleasesWithItsIndex) {
-    HANDLE hFirst = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE hSecond = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE handles[2] = {hFirst, hSecond};
-    std::atomic<DWORD> dwResult{WAIT_FAILED};
-    std::thread waiter([&] { dwResult = WaitForMultipleObjects(2, handles, FALSE, s_dwWaitLimit); });
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(hSecond) == 1; }));
-    SetEvent(hSecond);
-    waiter.join();
-    EXPECT_EQ(dwResult.load(), WAIT_OBJECT_0 + 1);
-    EXPECT_EQ(GetWaiterCountForTesting(hFirst), 0);  // the waiter left every list
-    CloseHandle(hFirst);
-    CloseHandle(hSecond);
+    for (bool bCloseFirst : {false, true}) {
+        SCOPED_TRACE(bCloseFirst ? "first handle closed during the wait" : "both handles open");
+        HANDLE hFirst = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE hSecond = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE handles[2] = {hFirst, hSecond};
+        std::atomic<DWORD> dwResult{WAIT_FAILED};
+        std::thread waiter([&] { dwResult = WaitForMultipleObjects(2, handles, FALSE, s_dwWaitLimit); });
+        EXPECT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(hSecond) == 1; }));
+        if (bCloseFirst) {
+            EXPECT_TRUE(CloseHandle(hFirst));
+            EXPECT_FALSE(SetEvent(hFirst));
+        }
+        SetEvent(hSecond);
+        waiter.join();
+        EXPECT_EQ(dwResult.load(), WAIT_OBJECT_0 + 1);
+        if (!bCloseFirst) {
+            EXPECT_EQ(GetWaiterCountForTesting(hFirst), 0);  // the waiter left every list
+            CloseHandle(hFirst);
+        }
+        CloseHandle(hSecond);
+    }
 }
 
 TEST(EventTest, TimeOuts) {
@@ -145,21 +156,6 @@ TEST(EventTest, TimeOuts) {
     EXPECT_EQ(WaitForSingleObject(hEvent, 30), WAIT_TIMEOUT);
     EXPECT_EQ(GetWaiterCountForTesting(hEvent), 0);
     CloseHandle(hEvent);
-}
-
-TEST(EventTest, CloseHandleDuringAWaitKeepsTheObject) {
-    HANDLE hClosed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE hOther = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE handles[2] = {hClosed, hOther};
-    std::atomic<DWORD> dwResult{WAIT_FAILED};
-    std::thread waiter([&] { dwResult = WaitForMultipleObjects(2, handles, FALSE, s_dwWaitLimit); });
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(hOther) == 1; }));
-    EXPECT_TRUE(CloseHandle(hClosed));
-    EXPECT_FALSE(SetEvent(hClosed));
-    SetEvent(hOther);
-    waiter.join();
-    EXPECT_EQ(dwResult.load(), WAIT_OBJECT_0 + 1);
-    CloseHandle(hOther);
 }
 
 TEST(EventTest, BadHandlesAndArgumentsFail) {

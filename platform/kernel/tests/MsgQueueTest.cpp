@@ -76,9 +76,9 @@ TEST_F(MsgQueueTest, BlockedReaderAndWaitAnyAreReleasedByAWrite) {
         DWORD cbRead = 0;
         if (ReadMsgQueue(m_hRead, buffer, sizeof buffer, &cbRead, s_dwWaitLimit, nullptr)) cbGot = cbRead;
     });
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hRead) == 1; }));
-    ASSERT_TRUE(Write("wake"));
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hRead) == 0 && dwWaitResult != WAIT_FAILED; }));
+    EXPECT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hRead) == 1; }));
+    EXPECT_TRUE(Write("wake"));
+    EXPECT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hRead) == 0 && dwWaitResult != WAIT_FAILED; }));
     EXPECT_EQ(dwWaitResult.load(), WAIT_OBJECT_0 + 1);
     reader.join();
     EXPECT_EQ(cbGot.load(), 4u);
@@ -90,10 +90,10 @@ TEST_F(MsgQueueTest, BlockedWriterIsReleasedByARead) {
     ASSERT_TRUE(Write("b"));
     std::atomic<int> nWritten{-1};
     std::thread writer([&] { nWritten = Write("c", s_dwWaitLimit); });
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hWrite) == 1; }));
+    EXPECT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hWrite) == 1; }));
     char buffer[16];
     DWORD cbRead = 0;
-    ASSERT_TRUE(ReadMsgQueue(m_hRead, buffer, sizeof buffer, &cbRead, 0, nullptr));
+    EXPECT_TRUE(ReadMsgQueue(m_hRead, buffer, sizeof buffer, &cbRead, 0, nullptr));
     writer.join();
     EXPECT_EQ(nWritten.load(), TRUE);
 }
@@ -129,7 +129,7 @@ TEST_F(MsgQueueTest, WritingWithoutAReaderFails) {
     ASSERT_TRUE(Write("a"));
     ASSERT_TRUE(Write("b"));
     std::thread writer([&] { nWritten = Write("c", s_dwWaitLimit); });
-    ASSERT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hWrite) == 1; }));
+    EXPECT_TRUE(PollUntil([&] { return GetWaiterCountForTesting(m_hWrite) == 1; }));
     CloseMsgQueue(m_hRead);  // the blocked writer wakes to fail
     m_hRead = nullptr;
     writer.join();

@@ -1,3 +1,4 @@
+#include "net/Assert.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
 #include "tools/testsupport/Poll.h"
@@ -118,6 +119,23 @@ TEST(CriticalSectionTest, RecursiveAcrossThreads) {
     CloseHandle(shared.hTry);
     CloseHandle(shared.hTried);
     DeleteCriticalSection(&shared.cs);
+}
+
+TEST(CriticalSectionTest, LeaveWithoutEnterIsReportedAndHarmless) {
+    static int s_nReports = 0;
+    SetAssertSink([](const char*, const char*, int) { ++s_nReports; });
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    LeaveCriticalSection(&cs);  // nobody holds it
+    EXPECT_EQ(s_nReports, 1);
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);  // one Leave too many
+    EXPECT_EQ(s_nReports, 2);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));  // still usable
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+    SetAssertSink(nullptr);
 }
 
 } // namespace

@@ -60,11 +60,13 @@ TEST_F(ServicesTest, SmsRefusesClosedHandlesAndReadsAFullAddressSafely) {
     ASSERT_EQ(SmsOpen(SMS_MSGTYPE_TEXT, SMS_MODE_SEND, &h, nullptr), S_OK);
     SMS_ADDRESS address{};
     for (char16_t& ch : address.ptsAddress) ch = u'7';  // full, no terminator
-    const std::u16string strText = u"hi";
-    EXPECT_EQ(SmsSendMessage(h, nullptr, &address, nullptr, reinterpret_cast<const BYTE*>(strText.data()), 4, nullptr,
+    // A lone surrogate, as a damaged code may hold, is stored as U+FFFD.
+    const std::u16string strText = u"hi\xD800";
+    EXPECT_EQ(SmsSendMessage(h, nullptr, &address, nullptr, reinterpret_cast<const BYTE*>(strText.data()), 6, nullptr,
                              0, SMSDE_OPTIMAL, 0, nullptr),
               S_OK);
-    EXPECT_EQ(Read(m_root.Path() / "Services" / "Outbox" / "1.sms"), "To: " + std::string(256, '7') + "\n\nhi");
+    EXPECT_EQ(Read(m_root.Path() / "Services" / "Outbox" / "1.sms"),
+              "To: " + std::string(256, '7') + "\n\nhi\xEF\xBF\xBD");
     EXPECT_EQ(SmsClose(h), S_OK);
     EXPECT_LT(SmsSendMessage(h, nullptr, &address, nullptr, nullptr, 0, nullptr, 0, SMSDE_OPTIMAL, 0, nullptr), 0);
     EXPECT_LT(SmsClose(h), 0);

@@ -21,7 +21,9 @@ struct CSetFloor {
     int nMinDecoded;
 };
 
-// Decoded symbols per set, as reached; raise them when the reader improves.
+// Decoded symbols per set, as reached; raise them when the reader improves. The
+// EAN sets keep their floors beside the EAN reader's own tests, which go through
+// this same scanner.
 const CSetFloor s_Floors[] = {
     {"synthetic", "qr-easy", 25},
     {"synthetic", "qr-rotated", 25},
@@ -44,32 +46,6 @@ const CSetFloor s_Floors[] = {
     {"real-dev", "real-qr-6", 7},
     {"real-dev", "real-qr-6-zxing", 7},
     {"real-dev", "real-qr-7", 0},
-    {"synthetic", "ean-easy", 15},
-    {"synthetic", "ean-rotated", 9},
-    {"synthetic", "ean-degraded", 2},
-    {"real-dev", "real-ean13-1", 2},
-    {"real-dev", "real-ean13-1-zxing", 5},
-    {"real-dev", "real-ean13-2", 0},
-    {"real-dev", "real-ean13-2-zxing", 4},
-    {"real-dev", "real-ean13-3", 0},
-    {"real-dev", "real-ean13-3-zxing", 14},
-    {"real-dev", "real-ean13-4", 0},
-    {"real-dev", "real-ean13-4-zxing", 0},
-    {"real-dev", "real-ean13-5-zxing", 0},
-    {"real-dev", "real-ean13-addon-1", 0},
-    {"real-dev", "real-ean13-addon-1-zxing", 0},
-    {"real-dev", "real-upca-1", 1},
-    {"real-dev", "real-upca-1-zxing", 4},
-    {"real-dev", "real-upca-2", 2},
-    {"real-dev", "real-upca-2-zxing", 3},
-    {"real-dev", "real-upca-3", 0},
-    {"real-dev", "real-upca-3-zxing", 3},
-    {"real-dev", "real-upca-4", 0},
-    {"real-dev", "real-upca-4-zxing", 0},
-    {"real-dev", "real-upca-5", 1},
-    {"real-dev", "real-upca-5-zxing", 5},
-    {"real-dev", "real-upca-6-zxing", 0},
-    {"real-dev", "real-upca-addon-1", 0},
 };
 
 // Symbols whose text this reader renders differently by design: byte segments
@@ -86,7 +62,9 @@ const std::set<std::string> s_OtherConventions = {
 bool SameCode(const CCorpusEntry& entry, const CScanResult& result) {
     if (entry.m_strSymbology == "qr") return result.m_eFormat == EScanFormat::QR && result.m_strText == entry.m_strText;
     if (result.m_eFormat != EScanFormat::EAN13 && result.m_eFormat != EScanFormat::UPCA) return false;
-    std::string strText = result.m_strText;
+    std::string strText;
+    for (char c : result.m_strText)
+        if (c != ' ') strText += c;  // shown as two groups of digits
     if (strText.size() == 13 && strText[0] == '0') strText.erase(0, 1);
     std::string strTruth = entry.m_strText;
     if (strTruth.size() == 13 && strTruth[0] == '0') strTruth.erase(0, 1);
