@@ -35,7 +35,7 @@ struct CStart {
 }  // namespace
 
 bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
-                             const QRRect& rcWindow) {
+                             const QRRect& rcWindow, int nMaxPoints) {
     m_Points.clear();
     CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
                    qr::RoundPixel(rcWindow.bottom), false};
@@ -73,11 +73,11 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
         }
     }
     if (best.nDistance == kNoDistance) return false;
-    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow);
+    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
 }
 
 bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
-                               const QRRect& rcWindow) {
+                               const QRRect& rcWindow, int nMaxPoints) {
     m_Points.clear();
     QRPoint ptSize = qr::RectSize(rcWindow);
     int cx = qr::RoundPixel((rcWindow.left + rcWindow.right) * 0.5f - 0.5f);
@@ -119,11 +119,11 @@ bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeig
         }
     }
     if (best.nDistance == 0) return false;
-    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow);
+    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
 }
 
 bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int nStartX, int nStartY,
-                      int nDirection, const CWindow& window, const QRRect& rcWindow) {
+                      int nDirection, const CWindow& window, const QRRect& rcWindow, int nMaxPoints) {
     int nColour = PixelAt(pImage, nWidth, nHeight, nStartX, nStartY);
     QRPoint ptSize = qr::RectSize(rcWindow);
     int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
@@ -135,13 +135,20 @@ bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int n
         static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
     long long nMaxSteps = 8 * nWindowPixels + 8;
 
+    // Neighbour offsets in the pixel array, for pixels away from the image border.
+    long long nOffset[8];
+    for (int n = 0; n < 8; ++n) nOffset[n] = static_cast<long long>(s_nDy[n]) * nWidth + s_nDx[n];
+
     int x = nStartX, y = nStartY, d = nDirection;
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
+        const bool bInterior = x > 0 && y > 0 && x < nWidth - 1 && y < nHeight - 1;
+        const std::uint8_t* pHere = pImage + static_cast<long long>(y) * nWidth + x;
         for (int k = 1; k < 8; ++k) {
-            int n = (d + k) % 8;
-            if (PixelAt(pImage, nWidth, nHeight, x + s_nDx[n], y + s_nDy[n]) == nColour) {
+            int n = (d + k) & 7;
+            int nNeighbour = bInterior ? pHere[nOffset[n]] : PixelAt(pImage, nWidth, nHeight, x + s_nDx[n], y + s_nDy[n]);
+            if (nNeighbour == nColour) {
                 x += s_nDx[n];
                 y += s_nDy[n];
                 d = s_nNextBase[n];
@@ -149,6 +156,7 @@ bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int n
                 break;
             }
         }
+        if (static_cast<long long>(m_Points.size()) > nMaxPoints) return false;
         if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return !m_Points.empty();
         bool bOutside = window.bClosedRight
                             ? (x < window.x0 || x > window.x1 || y < window.y0 || y > window.y1)

@@ -19,13 +19,17 @@ public:
     };
 
     // Traces the region holding the seed pixel, starting at its boundary pixel
-    // nearest to the seed along the four axis directions.
+    // nearest to the seed along the four axis directions. A boundary longer than
+    // nMaxPoints fails as soon as it is seen to be (callers that know how long the
+    // shape they look for can be save the rest of the walk).
     bool TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
-                       const QRRect& rcWindow);
+                       const QRRect& rcWindow, int nMaxPoints = kUnlimited);
+
+    static constexpr int kUnlimited = 0x7FFFFFFF;
     // Traces a region of colour nColour (0 or 255), starting at the farthest
     // boundary seen on the four axis rays from the window's centre.
     bool TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
-                         const QRRect& rcWindow);
+                         const QRRect& rcWindow, int nMaxPoints = kUnlimited);
     void Analyse(int nFlags);
     int GetCount() const { return static_cast<int>(m_Points.size()); }
 
@@ -39,5 +43,5 @@ private:
         bool bClosedRight;  // whether x1 and y1 themselves still belong to the window
     };
     bool Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int nStartX, int nStartY, int nDirection,
-                const CWindow& window, const QRRect& rcWindow);
+                const CWindow& window, const QRRect& rcWindow, int nMaxPoints);
 };

@@ -46,6 +46,11 @@ constexpr int kMaxSpanRatio = 3;
 // ideally, more under blur and slant, never nearly all of it.
 constexpr float kMaxCentreShare = 0.8f;
 
+// Longest outer ring boundary traced, in multiples of the candidate's two spans,
+// plus a few pixels for tiny patterns.
+constexpr int kMaxRingPerimeter = 3;
+constexpr int kRingPerimeterSlack = 16;
+
 constexpr int kLeft = -1;
 constexpr int kMaxChangesPerWalk = 8;
 constexpr int kRight = 1;
@@ -186,7 +191,11 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
                                     static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
                                    m_nWidth, m_nHeight);
     CContour outer;
-    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter)) return false;
+    // The ring's outer boundary runs about 2 (pw + ph) pixels, less when slanted;
+    // a boundary far longer belongs to a blob of data modules, not to a ring.
+    int nMaxRingPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
+    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, nMaxRingPoints))
+        return false;
 
     inner.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
     outer.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);

@@ -15,6 +15,9 @@ namespace {
 // An alignment pattern is looked for within this many expected module sizes of
 // where the current mapping puts it.
 constexpr float kAlignmentSearchModules = 6.0f;
+// Longest light-ring boundary followed, as a share of the window's half perimeter:
+// a ring of 4 x 4 modules in a window of 12 x 12 has about 0.6 of it.
+constexpr float kMaxRingWindowShare = 1.2f;
 // The reference finder centres lie 3.5 modules in from the symbol's corners.
 constexpr float kFinderCentre = 3.5f;
 
@@ -105,7 +108,11 @@ bool CQRCode::FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) con
     // The light ring around the pattern's centre module: its boundary centres on the pattern.
     std::uint8_t nRingColour = m_bInverted ? 0 : 255;
     CContour contour;
-    if (!contour.TraceFromCentre(m_pImgBinarized, m_nWidth, m_nHeight, nRingColour, rc)) return false;
+    // The ring's boundary runs some 12 modules round; the window spans 12 modules
+    // a side, so a boundary of more than twice its size has leaked out of the ring.
+    QRPoint ptSize = qr::RectSize(rc);
+    int nMaxPoints = qr::RoundPixel(kMaxRingWindowShare * (ptSize.x + ptSize.y));
+    if (!contour.TraceFromCentre(m_pImgBinarized, m_nWidth, m_nHeight, nRingColour, rc, nMaxPoints)) return false;
     contour.Analyse(CContour::ANALYSE_CENTROID);
     *pCentre = contour.m_ptCentroid;
     return true;
