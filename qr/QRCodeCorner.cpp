@@ -8,9 +8,11 @@
 
 namespace {
 
-// Each edge line may travel this many module sizes outward from the finder centre
-// it starts at before the search gives up.
-constexpr float kEdgeSearchModules = 10.0f;
+// Each edge line may travel this many module sizes from the finder centre it
+// starts at, outward or back inward, before the search gives up. A symbol seen
+// at a slant of a third of a right angle puts its corner some 16 modules from the
+// parallelogram corner of the three centres.
+constexpr float kEdgeSearchModules = 20.0f;
 
 float Distance(QRPoint a, QRPoint b) { return qr::VectorLength(a - b); }
 
@@ -106,8 +108,11 @@ bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLim
     // the line stays clear, until neither end moves any more: the pair of offsets
     // repeats the pair of two steps earlier. A line resting on a ragged edge can
     // also swing between two positions; a repeat of four steps earlier ends that.
-    // Offsets leaving 0 .. limit end it too (the line has lost the symbol), and a
-    // step count that no settling line needs bounds whatever else the image holds.
+    // An end may come back inside the line it started on, where a slanted symbol's
+    // corner lies inside the parallelogram of the three centres, but by no more
+    // than the limit: offsets leaving -limit .. limit end it (the line has lost the
+    // symbol), and a step count no settling line needs bounds whatever else the
+    // image holds.
     const int nMaxPullSteps = 8 * (static_cast<int>(fLimit) + 2);
     QRPoint ptHistory[4] = {};  // (a, b) one to four steps ago, newest first
     bool bMoveFirst = true;
@@ -126,8 +131,9 @@ bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLim
         bSettled = ptNow == ptHistory[1] || (nStep >= 3 && ptNow == ptHistory[3]);
         for (int k = 3; k > 0; --k) ptHistory[k] = ptHistory[k - 1];
         ptHistory[0] = ptNow;
-        if (a < 0.0f || b < 0.0f || a > fLimit || b > fLimit) break;
+        if (std::fabs(a) > fLimit || std::fabs(b) > fLimit) break;
     }
+    if (std::fabs(a) > fLimit || std::fabs(b) > fLimit) return false;
     segment = qr::MakeSegment(S.p0, S.p1, nColour);
     return true;
 }
