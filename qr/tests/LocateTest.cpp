@@ -406,3 +406,44 @@ TEST(Read, DecodesBesideALookAlikePattern) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Locate, FourthCornerRestsOnTheSymbolsBorder) {
+    struct Case {
+        float fAngle;
+        bool bStarveLimit;  // a bottom-left module size far too small for the edge to be reached
+        bool bFound;
+    };
+    const Case cases[] = {{0.0f, false, true}, {20.0f, false, true}, {-35.0f, false, true}, {0.0f, true, false}};
+    CMatrix matrix = Encode("corner", 2);
+    const int N = matrix.N;
+    const double kPi = 3.14159265358979323846;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.fAngle << (c.bStarveLimit ? ", starved limit" : ""));
+        CSymbolPlacement placement;
+        placement.m_fModule = 5.0f;
+        placement.m_fAngle = c.fAngle;
+        placement.m_fCentreX = 160.0f;
+        placement.m_fCentreY = 120.0f;
+        CFrame frame = RenderFrame(matrix, placement, 320, 240);
+        CQRCode reader;
+        reader.m_pImgGrayscale = frame.vGrey.data();
+        reader.m_pImgBinarized = frame.vBinary.data();
+        reader.m_nWidth = frame.nWidth;
+        reader.m_nHeight = frame.nHeight;
+        ASSERT_TRUE(reader.Locate());
+        if (c.bStarveLimit) reader.m_fModBottomLeftV = 0.2f;
+        QRPoint ptCorner;
+        ASSERT_EQ(reader.FindFourthCorner(&ptCorner), c.bFound);
+        if (!c.bFound) continue;
+        // Module point (N, N): half the symbol's side from its centre along both axes.
+        double dAngle = c.fAngle * kPi / 180.0, dHalf = N * 0.5 * placement.m_fModule;
+        double dX = placement.m_fCentreX + (std::cos(dAngle) - std::sin(dAngle)) * dHalf;
+        double dY = placement.m_fCentreY + (std::sin(dAngle) + std::cos(dAngle)) * dHalf;
+        EXPECT_NEAR(ptCorner.x, dX, 2.0);
+        EXPECT_NEAR(ptCorner.y, dY, 2.0);
+    }
+}
+
+}  // namespace
