@@ -1,10 +1,11 @@
-// Time of CQRCode::Decode on module matrices of versions 2, 10 and 40, undamaged and
-// with as many wrong codewords in every block as it can correct.
+// Time of CQRCode::Decode on module matrices of versions 2, 10 and 40, and of the
+// Reed-Solomon correction of single blocks.
 
 #include "qr/QRCode.h"
 #include "qr/QRDecoding.h"
 #include "qr/RSDecoder.h"
 #include "qr/VersionTables.h"
+#include "tools/testsupport/ModuleMatrix.h"
 #include "tools/testsupport/QrDamage.h"
 #include "tools/testsupport/QrEncoder.h"
 
@@ -29,19 +30,24 @@ bool MakeFullSymbol(int nVersion, int nLevel, CTestSymbol& symbol) {
     return false;
 }
 
+enum EMatrix { MATRIX_UNDAMAGED = 0, MATRIX_MAX_DAMAGE = 1, MATRIX_WRONG_LAYOUT = 2 };
+
+// The matrix as handed to Decode: undamaged, with the most wrong codewords every block
+// can take, or transposed (the layout of the two that Read tries which fails).
 void BM_Decode(benchmark::State& state) {
     const int nVersion = static_cast<int>(state.range(0));
     const int nLevel = static_cast<int>(state.range(1));
-    const bool bDamaged = state.range(2) != 0;
+    const auto eMatrix = static_cast<EMatrix>(state.range(2));
     CTestSymbol symbol;
     if (!MakeFullSymbol(nVersion, nLevel, symbol)) {
         state.SkipWithError("encoder failed");
         return;
     }
-    if (bDamaged) {
+    if (eMatrix == MATRIX_MAX_DAMAGE) {
         std::mt19937 rng(1);
         DamageBlocks(symbol.m_vModules, nVersion, nLevel, CorrectableErrorsPerBlock(nVersion, nLevel), rng);
     }
+    if (eMatrix == MATRIX_WRONG_LAYOUT) symbol.m_vModules = TransposeModules(symbol.m_vModules, symbol.m_nDimension);
     CQRCode code;
     code.m_nVersion = nVersion;
     code.m_nDimension = symbol.m_nDimension;
@@ -51,12 +57,13 @@ void BM_Decode(benchmark::State& state) {
         std::memcpy(code.m_pModules.get(), symbol.m_vModules.data(), symbol.m_vModules.size());
         const bool bDecoded = code.Decode();
         benchmark::DoNotOptimize(bDecoded);
-        if (!bDecoded) {
-            state.SkipWithError("did not decode");
+        if (bDecoded != (eMatrix != MATRIX_WRONG_LAYOUT)) {
+            state.SkipWithError("unexpected result");
             return;
         }
     }
-    state.SetLabel(std::string("version ") + std::to_string(nVersion) + "-" + "LMQH"[nLevel] + (bDamaged ? ", max damage" : ", undamaged"));
+    static const char* const s_Labels[] = {"undamaged", "max damage", "wrong layout"};
+    state.SetLabel(std::string("version ") + std::to_string(nVersion) + "-" + "LMQH"[nLevel] + ", " + s_Labels[eMatrix]);
 }
 
 // One Reed-Solomon block (the first of the symbol's), undamaged or with as many
@@ -105,8 +112,8 @@ BENCHMARK(BM_CorrectBlock)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Decode)
-    ->ArgNames({"version", "level", "damaged"})
-    ->ArgsProduct({{2, 10, 40}, {1, 3}, {0, 1}})
+    ->ArgNames({"version", "level", "matrix"})
+    ->ArgsProduct({{2, 10, 40}, {1, 3}, {MATRIX_UNDAMAGED, MATRIX_MAX_DAMAGE, MATRIX_WRONG_LAYOUT}})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -101,6 +101,9 @@ public:
     // ---- Scan lines and bar runs ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
+    // The same with a smoothing window of 2 nSmoothRadius + 1 samples.
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+                               std::vector<EANRun>& vRuns);
     static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
 
     // ---- Digits ----
@@ -116,6 +119,22 @@ public:
     static int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model,
                                const std::uint8_t* pPattern);
     static bool CheckAndCompose(std::int32_t (&digits)[13], EANCode& code);
+
+    // ---- Second reading (DecoderEANRetry.cpp) ----
+    // Runs only for lines that the reading above could not decode. It accepts a
+    // code only inside a complete symbol frame: a guard with a quiet zone before it,
+    // the centre and end guards where the module width puts them, a quiet zone
+    // behind; every group is matched on its own, scaled to its seven modules.
+    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    // Index of the first run at or after nFrom that starts such a frame, or -1.
+    static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
+    // Reads the twelve groups of the frame at nGuard, the code lying forward along
+    // the line or (bBackward) the other way round; fills digits[1..12].
+    static bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
+                                 std::int32_t (&digits)[13]);
+    // Pattern number (as MatchDigit gives it) of four runs scaled to seven modules,
+    // or -1 when no pattern fits clearly. bLeft allows the even set.
+    static int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
 
     // ---- State ----
     std::int32_t m_nWidth = 0;

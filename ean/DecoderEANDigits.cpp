@@ -62,7 +62,13 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     EANCode codes[3];
     bool bRead[3];
     for (int k = 0; k < 3; ++k) bRead[k] = DecodeLine(vLines[k], codes[k]);
+    if (VoteLines(bRead, codes, m_Code)) return true;
 
+    // No two lines agree: read the lines that failed a second way and vote again.
+    // A line that did decode keeps its code, so the second reading can only add
+    // votes, and a code is still accepted only when two lines give it.
+    for (int k = 0; k < 3; ++k)
+        if (!bRead[k]) bRead[k] = RetryLine(vLines[k], codes[k]);
     return VoteLines(bRead, codes, m_Code);
 }
 

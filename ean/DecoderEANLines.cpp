@@ -100,16 +100,17 @@ void CDecoderEAN::MergeExtrema(std::vector<EANExtremum>& vExtrema) {
 
 namespace {
 
-// The line smoothed with a 21-sample box; the first and last 10 samples keep their
-// values.
-std::vector<std::int32_t> Smooth(const std::vector<std::uint8_t>& vSamples) {
+// The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
+// samples keep their values. The line holds at least one window.
+std::vector<std::int32_t> Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius) {
     const int n = static_cast<int>(vSamples.size());
+    const int nWindow = 2 * nRadius + 1;
     std::vector<std::int32_t> vSmooth(vSamples.begin(), vSamples.end());
     std::int32_t nSum = 0;
-    for (int k = 0; k < kSmoothWindow; ++k) nSum += vSamples[k];
-    for (int c = kSmoothRadius; c <= n - kSmoothRadius - 1; ++c) {
-        vSmooth[c] = nSum / kSmoothWindow;
-        if (c + kSmoothRadius + 1 < n) nSum += vSamples[c + kSmoothRadius + 1] - vSamples[c - kSmoothRadius];
+    for (int k = 0; k < nWindow; ++k) nSum += vSamples[k];
+    for (int c = nRadius; c <= n - nRadius - 1; ++c) {
+        vSmooth[c] = nSum / nWindow;
+        if (c + nRadius + 1 < n) nSum += vSamples[c + nRadius + 1] - vSamples[c - nRadius];
     }
     return vSmooth;
 }
@@ -150,11 +151,18 @@ void TrimWeakEnds(std::vector<EANExtremum>& vExtrema) {
 }  // namespace
 
 bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns) {
+    return ExtractBarRuns(vSamples, kSmoothRadius, vRuns);
+}
+
+bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+                                 std::vector<EANRun>& vRuns) {
     vRuns.clear();
     const int n = static_cast<int>(vSamples.size());
-    if (n < kSmoothWindow) return false;
+    // Every line must hold the window of the usual reading, whatever window this
+    // pass smooths with.
+    if (n < kSmoothWindow || nSmoothRadius < 0 || nSmoothRadius > kSmoothRadius) return false;
 
-    const std::vector<std::int32_t> vSmooth = Smooth(vSamples);
+    const std::vector<std::int32_t> vSmooth = Smooth(vSamples, nSmoothRadius);
     std::vector<EANExtremum> vExtrema = FindExtrema(vSmooth);
     TrimWeakEnds(vExtrema);
     MergeExtrema(vExtrema);

@@ -20,10 +20,25 @@ bool CQRCode::Read(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBi
     }
 
     if (!Locate()) return false;
+    if (MapSampleDecode()) return true;
+    // The fast mapping takes the symbol for a parallelogram. When that reading
+    // fails, a slight slant may be to blame: the mapping through the outer corner
+    // and the alignment patterns gets one more try.
+    if (!m_bFast) return false;
+    m_bFast = 0;
+    return MapSampleDecode();
+}
+
+bool CQRCode::MapSampleDecode() {
     if (!BuildMapping()) return false;
     if (!BuildGrid()) return false;
     // The decoder reads element [row * N + column]; the transposed matrix comes
     // first, the row-major one only when that fails.
     if (SampleModules(false) && Decode()) return true;
-    return SampleModules(true) && Decode();
+    if (SampleModules(true) && Decode()) return true;
+    // One threshold over the whole symbol fails where a shadow or a gradient lies
+    // across it; the binary image, thresholded locally on the second reading of a
+    // frame, holds the modules' colours at the same centres.
+    if (SampleBinaryModules(false) && Decode()) return true;
+    return SampleBinaryModules(true) && Decode();
 }

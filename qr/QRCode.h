@@ -54,6 +54,8 @@ public:
     bool FindFourthCorner(QRPoint* pCorner);
     bool BuildGrid();
     bool SampleModules(bool bRowMajor);
+    // The same layouts read from the binary image at the module centres.
+    bool SampleBinaryModules(bool bRowMajor);
 
     // Helpers of the stages, open to tests.
     bool FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const;
@@ -108,6 +110,7 @@ public:
 
 private:
     // ---- Locating internals ----
+    bool MapSampleDecode();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
     bool SearchExhausted(const CPatternList& patterns) const;

@@ -37,6 +37,8 @@ constexpr float kMaxPatternSizeRatio = 1.7f;
 // share of each other.
 constexpr float kMinLegModules = 10.0f;
 constexpr float kLegTolerance = 0.25f;
+// Largest ratio between the module sizes measured at the three patterns.
+constexpr float kMaxModuleSizeRatio = 2.0f;
 // A read version word may differ from the true one in this many bits.
 constexpr int kMaxVersionBitErrors = 3;
 
@@ -167,7 +169,14 @@ bool CQRCode::LegsAgree() const {
     float fTop = qr::VectorLength(m_ptTopRight - m_ptTopLeft) / m_fModTop;
     float fLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / m_fModLeft;
     if (!(fTop >= kMinLegModules && fLeft >= kMinLegModules)) return false;
-    return std::fabs(fTop - fLeft) <= kLegTolerance * std::fmax(fTop, fLeft);
+    if (!(std::fabs(fTop - fLeft) <= kLegTolerance * std::fmax(fTop, fLeft))) return false;
+    // The six measured module sizes of one symbol stay close, slant and blur
+    // included; a pattern measured at half the size of another is not its partner.
+    const float fSizes[6] = {m_fModTopLeftH, m_fModTopLeftV, m_fModTopRightH, m_fModTopRightV, m_fModBottomLeftH,
+                             m_fModBottomLeftV};
+    float fMin = fSizes[0], fMax = fSizes[0];
+    for (float f : fSizes) fMin = std::fmin(fMin, f), fMax = std::fmax(fMax, f);
+    return fMax <= kMaxModuleSizeRatio * fMin;
 }
 
 bool CQRCode::WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoint* pEdge) const {

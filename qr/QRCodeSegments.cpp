@@ -198,8 +198,9 @@ CTextWriter::CTextWriter(char16_t* pText, std::size_t nCapacity) : m_pText(pText
 }
 
 void CTextWriter::Append(char16_t ch) {
+    // A zero would end the text early: byte data holding one keeps what follows it.
     // One place stays for the terminator.
-    if (m_nLength + 1 >= m_nCapacity) return;
+    if (ch == 0 || m_nLength + 1 >= m_nCapacity) return;
     m_pText[m_nLength++] = ch;
     m_pText[m_nLength] = 0;
 }

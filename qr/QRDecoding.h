@@ -68,7 +68,8 @@ bool SplitBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int n
 // nCorrected counts the codewords changed in the blocks that were corrected.
 bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData, int& nCorrected);
 
-// Zero-terminated UTF-16 text in a fixed buffer; appends stop at its end.
+// Zero-terminated UTF-16 text in a fixed buffer; appends stop at its end, and zero
+// characters are left out.
 class CTextWriter {
 public:
     CTextWriter(char16_t* pText, std::size_t nCapacity);

@@ -94,6 +94,28 @@ bool CRSDecoder::ComputeSyndromes(const std::vector<std::int32_t>& vBlock, int n
     return bAnyError;
 }
 
+// Long division: dividend = quotient * divisor + remainder, with the remainder's
+// degree below the divisor's. Each step cancels the remainder's leading term.
+void CRSDecoder::Divide(const CPoly& dividend, const CPoly& divisor, CPoly& quotient, CPoly& remainder) {
+    std::vector<std::int32_t> vRemainder = dividend.Coefficients();
+    const std::vector<std::int32_t>& vDivisor = divisor.Coefficients();
+    if (divisor.IsZero() || vRemainder.size() < vDivisor.size()) {
+        quotient = CGaloisField::ZeroPoly();
+        remainder = dividend;
+        return;
+    }
+    const int nLeadInverse = CGaloisField::Inverse(vDivisor[0]);
+    std::vector<std::int32_t> vQuotient(vRemainder.size() - vDivisor.size() + 1, 0);
+    for (std::size_t i = 0; i < vQuotient.size(); ++i) {
+        if (vRemainder[i] == 0) continue;
+        const int nScale = CGaloisField::Multiply(vRemainder[i], nLeadInverse);
+        vQuotient[i] = nScale;
+        for (std::size_t j = 0; j < vDivisor.size(); ++j) vRemainder[i + j] ^= CGaloisField::Multiply(vDivisor[j], nScale);
+    }
+    quotient = CPoly(std::move(vQuotient));
+    remainder = CPoly(std::move(vRemainder));
+}
+
 // The Euclidean algorithm on x^R and S(x), stopped once the remainder's degree falls
 // below R / 2: the last multiplier gives the error locator, the remainder the error
 // evaluator, both scaled so that the locator's constant term is 1.
@@ -113,15 +135,8 @@ bool CRSDecoder::SolveKeyEquation(CPoly a, CPoly b, int nR, CPoly& sigma, CPoly&
         ASSERT(!rLast.IsZero());
         if (rLast.IsZero()) return false;
 
-        r = std::move(rLastLast);
         CPoly q = CGaloisField::ZeroPoly();
-        const int nDenominatorInverse = CGaloisField::Inverse(rLast.CoefficientOf(rLast.GetDegree()));
-        while (r.GetDegree() >= rLast.GetDegree() && !r.IsZero()) {
-            const int nDiff = r.GetDegree() - rLast.GetDegree();
-            const int nScale = CGaloisField::Multiply(r.CoefficientOf(r.GetDegree()), nDenominatorInverse);
-            q = q.Sum(CGaloisField::MakeTerm(nDiff, nScale));
-            r = r.Sum(rLast.MultiplyTerm(nDiff, nScale));
-        }
+        Divide(rLastLast, rLast, q, r);
         t = q.Multiply(tLast).Sum(tLastLast);
     }
 
@@ -136,6 +151,8 @@ bool CRSDecoder::SolveKeyEquation(CPoly a, CPoly b, int nR, CPoly& sigma, CPoly&
 // The error locators X (field elements) with sigma(1/X) = 0. Only the block's own
 // positions p are tried (X = 2^(length - 1 - p)); a root elsewhere would point outside
 // the block, so missing it fails the search just as it would fail the correction.
+// Each term sigma_j x^j is kept as its logarithm, which falls by j from one point
+// 2^-k to the next, so a point costs one lookup per term.
 bool CRSDecoder::ChienSearch(const CPoly& sigma, int nLength, std::vector<int>& vLocations) {
     vLocations.clear();
     const int nDegree = sigma.GetDegree();
@@ -143,9 +160,24 @@ bool CRSDecoder::ChienSearch(const CPoly& sigma, int nLength, std::vector<int>& 
         vLocations.push_back(sigma.CoefficientOf(1));
         return true;
     }
+    std::vector<int> vTermLogs;
+    std::vector<int> vTermSteps;
+    for (int j = 1; j <= nDegree; ++j) {
+        const int nCoefficient = sigma.CoefficientOf(j);
+        if (nCoefficient == 0) continue;
+        vTermLogs.push_back(CGaloisField::Log(nCoefficient));
+        vTermSteps.push_back(j % 255);
+    }
+    const int nConstant = sigma.CoefficientOf(0);
     for (int nLog = 0; nLog < nLength && static_cast<int>(vLocations.size()) <= nDegree; ++nLog) {
-        const int nLocator = g_GfExp[nLog];
-        if (sigma.Evaluate(CGaloisField::Inverse(nLocator)) == 0) vLocations.push_back(nLocator);
+        // Here vTermLogs[k] = log(sigma_j) - j * nLog (mod 255): the term at 2^-nLog.
+        int nValue = nConstant;
+        for (std::size_t k = 0; k < vTermLogs.size(); ++k) {
+            nValue ^= g_GfExp[vTermLogs[k]];
+            vTermLogs[k] -= vTermSteps[k];
+            if (vTermLogs[k] < 0) vTermLogs[k] += 255;
+        }
+        if (nValue == 0) vLocations.push_back(g_GfExp[nLog]);
     }
     return static_cast<int>(vLocations.size()) == nDegree;
 }

@@ -25,6 +25,7 @@ public:
 
 private:
     static bool ComputeSyndromes(const std::vector<std::int32_t>& vBlock, int nEccCount, std::vector<std::int32_t>& vSyndromes);
+    static void Divide(const CPoly& dividend, const CPoly& divisor, CPoly& quotient, CPoly& remainder);
     static bool SolveKeyEquation(CPoly a, CPoly b, int nR, CPoly& sigma, CPoly& omega);
     static bool ChienSearch(const CPoly& sigma, int nLength, std::vector<int>& vLocations);
     static void Forney(const CPoly& omega, const std::vector<int>& vLocations, std::vector<int>& vMagnitudes);

@@ -58,6 +58,8 @@ TEST(Segments, DecodeEachModeAndTheirMixtures) {
          {{8, 4}, {2, 8}, {0x1AAA, 13}, {0x0123, 13}, {1, 4}, {2, 10}, {42, 7}, {0, 4}}, 19, true, u"<SKIPPED>42"},
         {"empty kanji segment still leaves its marker",
          {{8, 4}, {0, 8}, {0, 4}}, 19, true, u"<SKIPPED>"},
+        {"a zero byte is left out, the text after it kept",
+         {{4, 4}, {3, 8}, {'a', 8}, {0, 8}, {'b', 8}, {0, 4}}, 19, true, u"ab"},
         {"byte then alphanumeric then numeric",
          {{4, 4}, {2, 8}, {'h', 8}, {'i', 8}, {2, 4}, {1, 9}, {36, 6}, {1, 4}, {3, 10}, {123, 10}, {0, 4}}, 19, true, u"hi 123"},
         {"padding after the terminator is never read",
