@@ -2,6 +2,11 @@
 
 #include "net/Assert.h"
 
+namespace {
+// Located triples tried per frame before the frame is given up.
+constexpr int kMaxSymbolAttempts = 4;
+}  // namespace
+
 CQRCode::CQRCode() : m_pText(std::make_unique<char16_t[]>(QR_TEXT_CAPACITY)) {}
 
 CQRCode::~CQRCode() = default;
@@ -19,14 +24,21 @@ bool CQRCode::Read(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBi
         return false;
     }
 
-    if (!Locate()) return false;
-    if (MapSampleDecode()) return true;
-    // The fast mapping takes the symbol for a parallelogram. When that reading
-    // fails, a slight slant may be to blame: the mapping through the outer corner
-    // and the alignment patterns gets one more try.
-    if (!m_bFast) return false;
-    m_bFast = 0;
-    return MapSampleDecode();
+    // A located triple can still be the wrong one (a pattern of another symbol, a
+    // look-alike among the data modules): when it does not decode, the search goes
+    // on with the next triple, a few times per frame at most.
+    for (int nAttempt = 0; nAttempt < kMaxSymbolAttempts; ++nAttempt) {
+        if (!(nAttempt == 0 ? Locate() : LocateNext())) return false;
+        if (MapSampleDecode()) return true;
+        // The fast mapping takes the symbol for a parallelogram. When that reading
+        // fails, a slight slant may be to blame: the mapping through the outer
+        // corner and the alignment patterns gets one more try.
+        if (m_bFast) {
+            m_bFast = 0;
+            if (MapSampleDecode()) return true;
+        }
+    }
+    return false;
 }
 
 bool CQRCode::MapSampleDecode() {
