@@ -16,12 +16,9 @@
 #include <cstring>
 #include <string>
 
-bool g_bUseIE = true;
-bool g_bUseIELoaded = false;
-
 namespace {
 
-std::atomic<void (*)()> s_pfnLoadUseIE{nullptr};
+std::atomic<UseIEQuery> s_pfnUseIE{nullptr};
 std::atomic<ResultMessageSink> s_pfnMessageSink{nullptr};
 
 constexpr char16_t kResultCaption[] = u"Результат операции";
@@ -124,17 +121,15 @@ CContentPlatform s_platform;
 
 }  // namespace
 
-void SetUseIELoader(void (*pfnLoad)()) { s_pfnLoadUseIE.store(pfnLoad); }
+void SetUseIEQuery(UseIEQuery pfnQuery) { s_pfnUseIE.store(pfnQuery); }
 
 void SetResultMessageSink(ResultMessageSink pfnSink) { s_pfnMessageSink.store(pfnSink); }
 
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
-    if (!g_bUseIELoaded) {
-        if (void (*pfnLoad)() = s_pfnLoadUseIE.load()) pfnLoad();
-        g_bUseIELoaded = true;
-    }
+    const UseIEQuery pfnUseIE = s_pfnUseIE.load();
+    const bool bUseIE = pfnUseIE != nullptr ? pfnUseIE() : true;
     bool bStarted = false;
-    if (!g_bUseIE && !bForceBrowser) {
+    if (!bUseIE && !bForceBrowser) {
         const bool bProcess = ShellOpen(pszURL, nullptr, &bStarted);
         if (bStarted) return bProcess;
     }
