@@ -21,8 +21,7 @@ void SetUseIEQuery(UseIEQuery pfnQuery);
 
 // Message boxes of the actions' results. FIXME: shown through MessageBoxW once the
 // window system is part of the tree; until then they go to this receiver, if any.
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
+// uType holds the message box's flags (0 for OK, 0x10 for the error icon).
 using ResultMessageSink = void (*)(const char16_t* pszText, const char16_t* pszCaption, UINT uType);
 void SetResultMessageSink(ResultMessageSink pfnSink);
 

@@ -147,7 +147,7 @@ TEST_F(ContentPlatformTest, CardBecomesAContact) {
     pCard->DoAction();
     ASSERT_EQ(s_vMessages.size(), 2u);
     EXPECT_EQ(s_vMessages[1].strText, u"Ошибка при добавлении в контакты");
-    EXPECT_EQ(s_vMessages[1].uType, MB_ICONERROR);
+    EXPECT_EQ(s_vMessages[1].uType, 0x0010u);  // the error icon
 }
 
 TEST_F(ContentPlatformTest, FavoriteNameIsTheHostNameOnly) {
