@@ -179,6 +179,8 @@ HWND CreateWindowRecord(LPCWSTR pszClass, DWORD dwExStyle, LPCWSTR pszTitle, DWO
                         int h, HWND hParent, int nId, HINSTANCE hInstance) {
     CClassInfo info;
     if (!LookupClass(pszClass, info)) return nullptr;
+    // The creating thread owns the window: it needs a queue for what others send.
+    CurrentQueue();
     CWindowTable& table = CWindowTable::Get();
     std::lock_guard lock(table.m_cs);
     bool bChild = (dwStyle & WS_CHILD) != 0;
