@@ -67,6 +67,7 @@ public:
         if (m_pRenderer) SDL_DestroyRenderer(m_pRenderer);
         if (m_pWindow) SDL_DestroyWindow(m_pWindow);
         if (m_bVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
     }
 
     void Present(const CScreenFrame& frame) override {

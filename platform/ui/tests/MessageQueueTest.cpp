@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -209,6 +214,20 @@ TEST(QuitTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
     DestroyWindow(hWnd);
 }
 
+// Presses a button of the box that becomes active, from another thread.
+std::thread PressWhenShown(HWND hOwner, int nPress) {
+    return std::thread([hOwner, nPress] {
+        auto tEnd = std::chrono::steady_clock::now() + kBound;
+        HWND hBox = nullptr;
+        while (std::chrono::steady_clock::now() < tEnd) {
+            hBox = GetActiveWindow();
+            if (hBox && hBox != hOwner) break;
+            std::this_thread::sleep_for(1ms);
+        }
+        PostMessageW(hBox, WM_COMMAND, static_cast<WPARAM>(nPress), 0);
+    });
+}
+
 TEST(MessageBoxTest, ReturnsTheButtonChosenFromAnotherThread) {
     HWND hWnd = MakeWindow();
     struct Case {
@@ -219,21 +238,51 @@ TEST(MessageBoxTest, ReturnsTheButtonChosenFromAnotherThread) {
     const Case cases[] = {{MB_OK, IDOK, IDOK}, {MB_OKCANCEL, IDOK, IDOK}, {MB_OKCANCEL, IDCANCEL, IDCANCEL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nPress);
-        std::thread presser([&] {
-            auto tEnd = std::chrono::steady_clock::now() + kBound;
-            HWND hBox = nullptr;
-            while (std::chrono::steady_clock::now() < tEnd) {
-                hBox = GetActiveWindow();
-                if (hBox && hBox != hWnd) break;
-                std::this_thread::sleep_for(1ms);
-            }
-            PostMessageW(hBox, WM_COMMAND, static_cast<WPARAM>(c.nPress), 0);
-        });
+        std::thread presser = PressWhenShown(hWnd, c.nPress);
         EXPECT_EQ(MessageBoxW(hWnd, u"Текст", u"Заголовок", c.uType), c.nExpected);
         presser.join();
         EXPECT_TRUE(IsWindowEnabled(hWnd));
     }
     DestroyWindow(hWnd);
+}
+
+TEST(SaveFileTest, ProposesAFreeNameAndRefusesWhatDoesNotFit) {
+    std::filesystem::path pathRoot =
+        std::filesystem::temp_directory_path() / ("moxel-save-" + std::to_string(getpid()));
+    std::filesystem::create_directories(pathRoot / "My Documents");
+    std::ofstream(pathRoot / "My Documents" / "Текст 1.txt") << "taken";
+    setenv("MOXEL_DEVICE_ROOT", pathRoot.c_str(), 1);
+    HWND hWnd = MakeWindow();
+    struct Case {
+        const char* pszName;
+        DWORD nMax;
+        int nPress;
+        BOOL bExpected;
+        std::u16string strExpected;
+    };
+    const Case cases[] = {
+        {"saved", 260, IDOK, TRUE, u"\\My Documents\\Текст 2.txt"},
+        {"cancelled", 260, IDCANCEL, FALSE, u""},
+        {"buffer too small", 8, IDOK, FALSE, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        char16_t szFile[260] = {};
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = 76;
+        ofn.hwndOwner = hWnd;
+        ofn.lpstrFile = szFile;
+        ofn.nMaxFile = c.nMax;
+        // A buffer too small is refused before anything is shown.
+        std::thread presser;
+        if (c.nMax > 8) presser = PressWhenShown(hWnd, c.nPress);
+        EXPECT_EQ(GetSaveFileNameW(&ofn), c.bExpected);
+        if (presser.joinable()) presser.join();
+        EXPECT_TRUE(std::u16string(szFile) == c.strExpected);
+    }
+    DestroyWindow(hWnd);
+    unsetenv("MOXEL_DEVICE_ROOT");
+    std::filesystem::remove_all(pathRoot);
 }
 
 }  // namespace
