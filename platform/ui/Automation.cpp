@@ -134,7 +134,7 @@ void DumpWindow(std::ostringstream& out, CWindowTable& table, HWND hWnd, int nDe
     for (HWND hChild : p->m_vChildren) DumpWindow(out, table, hChild, nDepth + 1);
 }
 
-// The texts of windows that can be seen: shown, and their owners shown too.
+// The texts of controls and message boxes that are shown (with their parents).
 void CollectWindowTexts(std::vector<std::u16string>& v) {
     CWindowTable& table = CWindowTable::Get();
     std::lock_guard lock(table.m_cs);
@@ -143,7 +143,9 @@ void CollectWindowTexts(std::vector<std::u16string>& v) {
         for (CWindowData* q = p.get(); q && bShown; q = table.Find(q->m_hParent))
             bShown = (q->m_dwStyle & WS_VISIBLE) != 0;
         if (!bShown) continue;
-        v.push_back(p->m_strText);
+        // A top-level window's title is not shown: windows are full-screen,
+        // without a caption.
+        if (p->m_hParent || p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strText);
         if (p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strCaption);
     }
 }

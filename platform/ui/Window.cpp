@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "net/Assert.h"
+
 #include "platform/ui/Gdi.h"
 #include "platform/ui/InstanceLink.h"
 #include "platform/ui/MessageQueue.h"
@@ -401,8 +403,32 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR nValue) {
     return nOld;
 }
 
-LONG GetWindowLongW(HWND hWnd, int nIndex) { return static_cast<LONG>(GetWindowLongPtrW(hWnd, nIndex)); }
+namespace {
+
+// Slots that hold pointers do not fit in 32 bits here.
+bool IsPointerSlot(HWND hWnd, int nIndex) {
+    if (nIndex == GWL_WNDPROC || nIndex == GWL_USERDATA) return true;
+    bool bDialog = false;
+    {
+        CWindowTable& table = CWindowTable::Get();
+        std::lock_guard lock(table.m_cs);
+        CWindowData* p = table.Find(hWnd);
+        bDialog = p && p->m_eKind == EWindowKind::Dialog;
+    }
+    return bDialog && (nIndex == DWL_DLGPROC || nIndex == DWL_USER || nIndex == DWL_MSGRESULT);
+}
+
+}  // namespace
+
+LONG GetWindowLongW(HWND hWnd, int nIndex) {
+    ASSERT(!IsPointerSlot(hWnd, nIndex));
+    if (IsPointerSlot(hWnd, nIndex)) return 0;
+    return static_cast<LONG>(GetWindowLongPtrW(hWnd, nIndex));
+}
+
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG nValue) {
+    ASSERT(!IsPointerSlot(hWnd, nIndex));
+    if (IsPointerSlot(hWnd, nIndex)) return 0;
     return static_cast<LONG>(SetWindowLongPtrW(hWnd, nIndex, nValue));
 }
 

@@ -26,9 +26,12 @@ BOOL IsWindow(HWND hWnd);
 LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC pfnProc, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// The 32-bit forms serve the identifier and the styles only: slots that hold a
+// pointer (GWL_WNDPROC, GWL_USERDATA, DWL_USER, DWL_DLGPROC, DWL_MSGRESULT)
+// are refused with an assertion record, since a pointer would be cut short.
 LONG GetWindowLongW(HWND hWnd, int nIndex);
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG nValue);
-// The pointer-sized forms: user data and procedures need the full width here.
+// The pointer-sized forms, for every slot.
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR nValue);
 
