@@ -5,6 +5,8 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Program.h"
 
+CApplication g_App;
+
 int WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*pszCmdLine*/, int nCmdShow) {
     g_hInstance = hInstance;
     if (!g_App.Init(hInstance, nCmdShow)) return 0;
