@@ -9,6 +9,9 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -366,6 +369,31 @@ bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& str
     }
     strError = "unknown command";
     return false;
+}
+
+void CAutomationScript::RunInteractive(int nFd) {
+    std::string strPending;
+    int nNumber = 0;
+    while (!m_bEnded) {
+        pollfd pfd{nFd, POLLIN, 0};
+        // Polling in short steps lets the reader notice the program's end.
+        if (poll(&pfd, 1, kPollMs * 10) <= 0) continue;
+        char buf[256];
+        ssize_t n = read(nFd, buf, sizeof buf);
+        if (n <= 0) return;
+        strPending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nEnd; (nEnd = strPending.find('\n')) != std::string::npos;) {
+            std::string strLine = Trim(strPending.substr(0, nEnd));
+            strPending.erase(0, nEnd + 1);
+            ++nNumber;
+            if (strLine.empty() || strLine[0] == '#') continue;
+            bool bQuit = false;
+            std::string strError;
+            if (!RunLine(CLine{nNumber, strLine}, bQuit, strError))
+                std::fprintf(stderr, "%s: %s\n", strLine.c_str(), strError.c_str());
+            if (bQuit) return;
+        }
+    }
 }
 
 bool CAutomationScript::Run() {

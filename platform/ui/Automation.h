@@ -37,6 +37,11 @@ public:
     // Runs every command; false when one failed (reported on standard error).
     bool Run();
 
+    // Reads commands from a terminal (file descriptor nFd) as they are typed,
+    // until "quit", the end of input or the program's end; errors are told
+    // and the reading goes on.
+    void RunInteractive(int nFd);
+
     // Called when the program has ended; waits in the script end at once.
     void NotifyProgramEnded();
     bool ProgramEnded() const { return m_bEnded; }

@@ -7,6 +7,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@ struct COptions {
     std::string m_strScript;
     std::string m_strScreen;
     std::string m_strCommandLine;
+    bool m_bInteractive = false;
 };
 
 bool ParseSize(const std::string& str, int& nWidth, int& nHeight) {
@@ -68,10 +71,14 @@ bool ParseOptions(int argc, char** argv, COptions& options) {
     return true;
 }
 
-std::unique_ptr<ui::IPresenter> ChoosePresenter(bool bHeadless) {
+std::unique_ptr<ui::IPresenter> ChoosePresenter(bool bHeadless, bool& bDesktop) {
     bool bDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    bDesktop = false;
     if (!bHeadless && bDisplay)
-        if (auto p = ui::CreateSdlPresenter(kDesktopScale)) return p;
+        if (auto p = ui::CreateSdlPresenter(kDesktopScale)) {
+            bDesktop = true;
+            return p;
+        }
     return ui::CreateHeadlessPresenter();
 }
 
@@ -109,7 +116,9 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
             return kExitUsage;
         }
     }
-    std::unique_ptr<ui::IPresenter> pPresenter = ChoosePresenter(options.m_bHeadless);
+    bool bDesktop = false;
+    std::unique_ptr<ui::IPresenter> pPresenter = ChoosePresenter(options.m_bHeadless, bDesktop);
+    options.m_bInteractive = !bDesktop && isatty(STDIN_FILENO);
     ui::SetPresenter(pPresenter.get());
     ui::EnableInstancePublishing(true);
 
@@ -128,11 +137,16 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
         }
     });
 
+    // Headless at a terminal, a person types the script's commands instead.
+    std::thread threadTerminal;
+    if (!bScript && options.m_bInteractive) threadTerminal = std::thread([&] { script.RunInteractive(STDIN_FILENO); });
+
     std::u16string strCommandLine = ui::ToU16(options.m_strCommandLine);
     int nResult = pfnWinMain(ProgramInstance(), nullptr, strCommandLine.data(), SW_SHOW);
 
     script.NotifyProgramEnded();
     if (threadScript.joinable()) threadScript.join();
+    if (threadTerminal.joinable()) threadTerminal.join();
     ui::StopInstanceLink();
     ui::SetPresenter(nullptr);
     pPresenter.reset();

@@ -6,7 +6,8 @@
 //
 // Without --headless a desktop window is used when a display can be opened;
 // headless, the screen's texts are printed to standard output as they change.
-// The screen size may also come from MOXEL_SCREEN (e.g. "176x220"). Arguments
+// Headless at a terminal, the script's commands can be typed (key right-soft,
+// dump, quit, ...). The screen size may also come from MOXEL_SCREEN (e.g. "176x220"). Arguments
 // the window system does not know go to WinMain's command line.
 //
 // Exit status with a script: 0 when it ran to its end and the program ended
