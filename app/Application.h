@@ -1,23 +1,30 @@
 #pragma once
-// The application object: the main window, the splash screen and the state of
-// the start-up sequence. One global instance, g_App, constructed first of the
-// program's globals; it lives on the user-interface thread.
+// CApplication: the application's frame, held in the first global object,
+// g_App (defined by the program). Constructing it reads and resets the
+// first-run flag, before any other global object exists; the log copies the
+// flag right after. The rest runs on the user-interface thread: the start-up
+// sequence, the main window with its status line and soft-key menu, the
+// splash screen and the first-run tutorial.
 
 #include "app/Dialog.h"
+#include "platform/Types.h"
 #include "platform/ui/UiTypes.h"
 
 class CApplication {
 public:
-    bool m_bFirstRun = false;
-    HWND m_hWnd = nullptr;
-    HANDLE m_hPowerThread = nullptr;
-    HANDLE m_hPowerStopEvent = nullptr;
-    CSplashDialog m_Splash;
-    UINT_PTR m_nSplashTimer = 0;
-    bool m_bUpdateRequested = false;
-    bool m_bCalibrating = false;
-
+    // Reads "FirstRun": true when the value is absent or not zero; then
+    // writes it as 0. Without the settings key the flag stays false and
+    // nothing is written.
     CApplication();
+
+    bool m_bFirstRun = false;
+    HWND m_hWnd = nullptr;                // the main window, null until created
+    HANDLE m_hPowerThread = nullptr;      // the power-notification thread
+    HANDLE m_hPowerStopEvent = nullptr;   // auto-reset; set to end the power thread
+    CSplashDialog m_Splash;               // modeless; its parent is m_hWnd
+    UINT m_nSplashTimer = 0;              // the splash screen's timer
+    bool m_bUpdateRequested = false;      // the user asked for an update check
+    bool m_bCalibrating = false;          // the calibration dialog is open
 
     // The start-up sequence; false when the program should end at once (a
     // second start, or a failure already reported to the user).

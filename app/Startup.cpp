@@ -77,7 +77,7 @@ bool CApplication::Init(HINSTANCE hInstance, int nCmdShow) {
         SHFullScreen(m_hWnd, kFullScreenOn);
         m_Splash.m_hWndParent = m_hWnd;
         m_Splash.Create();
-        m_nSplashTimer = SetTimer(m_hWnd, kSplashTimerId, kSplashMs, nullptr);
+        m_nSplashTimer = static_cast<UINT>(SetTimer(m_hWnd, kSplashTimerId, kSplashMs, nullptr));
         if (!CreateMainMenuBar(m_hWnd, hInstance)) pszFailure = kStartupFailed;
     }
     if (!pszFailure) {

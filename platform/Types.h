@@ -20,9 +20,26 @@ using LPCWSTR = const WCHAR*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using HANDLE = void*;
+using CHAR = char;
+using SHORT = std::int16_t;
+using USHORT = std::uint16_t;
+using INT = int;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using PVOID = void*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+
+// Handle kinds that several modules pass around. Each is a distinct pointer
+// type, so a window handle cannot be handed where a module handle is expected.
+struct HWND__;
+using HWND = HWND__*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
 
 #ifndef TRUE
 #define TRUE 1
@@ -60,6 +77,14 @@ using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
+
+// Accepted by the creation calls for their signatures; the platform ignores it.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Local time as the history file stores it: eight little-endian 16-bit fields.
 struct SYSTEMTIME {

@@ -9,19 +9,15 @@
 // m_nECLevel and the text.
 
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <vector>
 
-struct QRPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-};
+// Wide characters of m_pText, the terminator included: the longest text a symbol can
+// carry is the 7089 digits of a numeric version 40-L symbol.
+inline constexpr int QR_TEXT_CAPACITY = 7089 + 1;
 
-struct QRRect {
-    float left = 0.0f;
-    float top = 0.0f;
-    float right = 0.0f;
-    float bottom = 0.0f;
-};
+#include "qr/Geometry.h"
 
 enum QRState : std::int32_t {
     QRS_LOCATED = 0,        // a symbol frame and version were found
@@ -37,10 +33,48 @@ public:
     CQRCode& operator=(const CQRCode&) = delete;
 
     // ---- Locating (frame to module matrix) ----
+    // The whole reading of one frame: locate, map, sample, decode. True when a
+    // symbol was decoded into m_pText.
     bool Read(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth, int nHeight);
 
+    // A confirmed finder pattern: its rectangle and whether its centre is light.
+    struct CFinderPattern {
+        QRRect m_rcBounds;
+        std::uint8_t m_bInverted = 0;
+    };
+    using CPatternList = std::list<CFinderPattern>;
+
+    // The stages, in the order Read runs them. Each reads the state the previous
+    // ones left and fails without reading outside the frame.
+    bool Locate();
+    bool FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns);
+    bool SelectTriple(CPatternList& patterns);
+    bool DetermineVersion();
+    bool BuildMapping();
+    bool FindFourthCorner(QRPoint* pCorner);
+    bool BuildGrid();
+    bool SampleModules(bool bRowMajor);
+
+    // Helpers of the stages, open to tests.
+    bool FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const;
+    // The first nCount colour changes walking from (x, y) along its row.
+    bool FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const;
+    bool WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoint* pEdge) const;
+    bool ReadVersionBits(bool bTopRight, std::uint8_t nValues[5]) const;
+    bool RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLimit) const;
+    bool SegmentTouchesColour(const QRSegment& segment) const;
+    bool FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) const;
+    void RefineModules(bool bRowMajor, int nThreshold);
+
     // ---- Decoding (module matrix to text) ----
+    // Decodes m_pModules (element [row * N + column]) of m_nVersion into m_pText.
+    // Changes m_pModules (the mask is removed), so it runs once per sampled matrix.
     bool Decode();
+    void BuildFunctionMap();
+    bool DecodeFormatInfo();
+    void Unmask();
+    bool ExtractCodewords(std::uint8_t* pCodewords, int nCount);
+    bool CorrectBlocks(const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData);
 
     // ---- State, in the order the stages fill it ----
     const std::uint8_t* m_pImgGrayscale = nullptr;  // not owned
@@ -51,11 +85,39 @@ public:
     std::uint8_t m_bInverted = 0;
     std::uint8_t m_bFast = 0;
 
+    // Centres of the chosen finder patterns, module sizes measured at each along
+    // the symbol's horizontal (H) and vertical (V) axis, and those axes as unit vectors.
+    QRPoint m_ptTopLeft, m_ptTopRight, m_ptBottomLeft;
+    float m_fModTopLeftH = 0.0f, m_fModTopLeftV = 0.0f;
+    float m_fModTopRightH = 0.0f, m_fModTopRightV = 0.0f;
+    float m_fModBottomLeftH = 0.0f, m_fModBottomLeftV = 0.0f;
+    float m_fModTop = 0.0f, m_fModLeft = 0.0f;
+    QRPoint m_vTopLeftH, m_vTopRightH, m_vBottomLeftH;
+    QRPoint m_vTopLeftV, m_vTopRightV, m_vBottomLeftV;
+
     std::int32_t m_nVersion = 0;
     std::int32_t m_nDimension = 0;
+    std::int32_t m_nAlignCount = 0;
+    std::unique_ptr<QRPoint[]> m_pGrid;  // (m_nDimension + 2)^2 pixel positions, row-major
     std::unique_ptr<std::uint8_t[]> m_pModules;      // m_nDimension^2 bytes, 1 = dark
     std::unique_ptr<std::uint8_t[]> m_pFunctionMap;  // written by the decoder
     std::int32_t m_nMask = 0;
     std::int32_t m_nECLevel = 0;
-    std::unique_ptr<char16_t[]> m_pText;  // zero-terminated decoded text
+    qr::QRMapping m_Mapping;  // module coordinates to frame pixels
+    std::unique_ptr<char16_t[]> m_pText;  // QR_TEXT_CAPACITY wide characters, zero-terminated
+
+private:
+    // ---- Locating internals ----
+    bool ScanColumn(int x, CPatternList& patterns);
+    bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
+    bool SearchExhausted(const CPatternList& patterns) const;
+    static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
+    void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
+    bool MeasureTriple();
+    bool LegsAgree() const;
+    void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
+
+    std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
+    int m_nCandidates = 0;            // work done by the current Locate, against its limits
+    int m_nConfirmations = 0;
 };

@@ -1,0 +1,32 @@
+#pragma once
+// The hand-off of a scan result: the classified item is offered to the history
+// store, then sent to the main window as WM_SCAN_RESULT (wParam the item, lParam
+// 0), which acts on it at once or shows the results dialog. The item belongs to
+// the sender and is destroyed as soon as the message returns. Application layer;
+// runs on the recognition worker.
+
+#include "platform/Types.h"
+
+#include <functional>
+
+class CHistory;
+class CQRCode;
+class CTaggedData;
+
+constexpr UINT WM_SCAN_RESULT = 0x0400 + 100;  // WM_USER + 100
+
+// Where results go. Both are set once at start-up, before the worker runs.
+void SetScanResultHistory(CHistory* pHistory);
+// FIXME: becomes SendMessageW to the main window once the window system is part of
+// the tree; until then the receiver gets each result while the sender waits.
+using ScanResultReceiver = std::function<void(CTaggedData& item)>;
+void SetScanResultReceiver(ScanResultReceiver receiver);
+
+// Classifies the decoded text of code and hands the item on; an empty text does
+// nothing.
+void ClassifyPayload(const CQRCode& code);
+void ClassifyPayloadText(const char16_t* pText);
+// An EAN result: a text item with the digits, handed on the same way.
+void HandOffEanResult(const char16_t* pText);
+// CHistory::Add, then WM_SCAN_RESULT.
+void HandOffScanResult(CTaggedData* pItem);

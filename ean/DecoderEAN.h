@@ -1,0 +1,163 @@
+#pragma once
+// CDecoderEAN: the EAN-13 and UPC-A barcode reader. The recognition worker owns one
+// for the life of its thread and calls Scan on every frame in which no QR code was
+// read; nothing here is shared with other threads.
+//
+// Scan works in three stages:
+//  - localisation (DecoderEANLocate.cpp): Sobel gradients, a repetition score per
+//    8 x 8 cell, a percentile cut, an angle filter and an outlier cut on the cell
+//    positions give the centre of a bar field, the direction across its bars and how
+//    far the bars reach on either side of the line through the centre;
+//  - scan lines (DecoderEANLines.cpp): three lines through the centre are sampled
+//    about ten times per pixel and cut into dark and light runs;
+//  - digits (DecoderEANDigits.cpp): each line is read from its start guard in
+//    either direction, and two of the three lines must agree.
+// A repeat gate keeps a code that stays where it was from being reported twice.
+//
+// The object owns its work buffers; they follow the frame size and are made anew
+// only when it changes. The frame itself is borrowed for the duration of Scan.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A decoded code: left is the first seven digits as one number (first digit most
+// significant), right the last six. Both 0 when no code is held.
+struct EANCode {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+
+    bool operator==(const EANCode&) const = default;
+};
+
+// A run of equal colour along a sample line.
+struct EANRun {
+    std::int32_t start = 0;   // index of its first sample
+    std::int32_t length = 0;  // number of samples
+    std::uint8_t colour = 0;  // 0 dark, 255 light
+};
+
+// A brightness extreme of a smoothed sample line.
+struct EANExtremum {
+    std::int32_t position = 0;    // index in the sample line
+    std::int32_t brightness = 0;  // 0..255
+};
+
+// Expected run lengths of one line, adapted as digits are read: for dark bars
+// (index 0) and light spaces (index 1), W(m) and its sample count c(m) for a width of
+// m = 1..4 modules (index 0 unused).
+struct EANWidthModel {
+    float m_fWidth[2][5] = {};
+    std::int32_t m_nCount[2][5] = {};
+};
+
+// Receives the text of every code that ReportResult hands on, as the user sees it
+// ("1234567 890128", or "012345 678905" for a UPC-A code). Called on the recognition
+// worker's thread; the text is valid for the call only.
+class IEANResultSink {
+public:
+    virtual void HandleEANText(const char16_t* pszText) = 0;
+
+protected:
+    ~IEANResultSink() = default;
+};
+
+// Room for the longest result text: 7 digits, a blank, 6 digits and the terminator.
+constexpr int kEANTextLength = 16;
+
+// Whether the code's first digit is 0: a UPC-A code, whose twelve digits are shown.
+bool IsUPCA(const EANCode& code);
+
+// Formats a code the way the application shows it: seven and six digits for an
+// EAN-13 code, six and six (the 12-digit UPC-A form) when the first digit is 0.
+void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]);
+
+class CDecoderEAN {
+public:
+    CDecoderEAN() = default;
+    CDecoderEAN(const CDecoderEAN&) = delete;
+    CDecoderEAN& operator=(const CDecoderEAN&) = delete;
+
+    // ---- Per frame ----
+    // True when a new code was read; it is then in m_Code and ReportResult hands it on.
+    bool Scan(const std::uint8_t* pFrame, int nWidth, int nHeight);
+    void ReportResult();
+
+    // With the gate off, every Scan decodes and reports what it reads, whatever the
+    // previous frame held: for callers whose frames are unrelated pictures (files).
+    void SetRepeatGate(bool bEnabled) { m_bRepeatGate = bEnabled; }
+    void SetResultSink(IEANResultSink* pSink) { m_pResultSink = pSink; }
+
+    // ---- Localisation ----
+    // The steps of Scan, open to tests. Past Allocate they expect the buffers made
+    // for the current frame size.
+    bool Allocate(int nWidth, int nHeight);
+    void ComputeGradients(const std::uint8_t* pFrame);
+    void ScoreCells();
+    void SelectCells();
+    static std::int32_t Percentile(const std::int32_t* pValues, int nCount);
+    void LocateRegion();
+
+    // ---- Scan lines and bar runs ----
+    void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
+    // The same with a smoothing window of 2 nSmoothRadius + 1 samples.
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+                               std::vector<EANRun>& vRuns);
+    static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
+
+    // ---- Digits ----
+    bool DecodeRegion(const std::uint8_t* pFrame);
+    // Two of the three lines must agree; the middle line (0) is asked first.
+    static bool VoteLines(const bool (&bRead)[3], const EANCode (&codes)[3], EANCode& winner);
+    static bool DecodeLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    static int FindStartGuard(const std::vector<EANRun>& vRuns);
+    static bool ReadDigits(const std::vector<EANRun>& vRuns, int nGuard, std::int32_t (&digits)[13]);
+    // pGroup points at the first run of the group in reading order; nStep is +1 when
+    // reading forward along the line and -1 when reading backward.
+    static int MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model, bool* pOdd);
+    static int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model,
+                               const std::uint8_t* pPattern);
+    static bool CheckAndCompose(std::int32_t (&digits)[13], EANCode& code);
+
+    // ---- Second reading (DecoderEANRetry.cpp) ----
+    // Runs only for lines that the reading above could not decode. It accepts a
+    // code only inside a complete symbol frame: a guard with a quiet zone before it,
+    // the centre and end guards where the module width puts them, a quiet zone
+    // behind; every group is matched on its own, scaled to its seven modules.
+    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    // Index of the first run at or after nFrom that starts such a frame, or -1.
+    static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
+    // Reads the twelve groups of the frame at nGuard, the code lying forward along
+    // the line or (bBackward) the other way round; fills digits[1..12].
+    static bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
+                                 std::int32_t (&digits)[13]);
+    // Pattern number (as MatchDigit gives it) of four runs scaled to seven modules,
+    // or -1 when no pattern fits clearly. bLeft allows the even set.
+    static int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
+
+    // ---- State ----
+    std::int32_t m_nWidth = 0;
+    std::int32_t m_nHeight = 0;
+    std::int32_t m_nCellsX = 0;
+    std::int32_t m_nCellsY = 0;
+    std::unique_ptr<std::int32_t[]> m_pGradX;        // left minus right
+    std::unique_ptr<std::int32_t[]> m_pGradY;        // top minus bottom
+    std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
+    std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
+    std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
+    float m_fAngle = 0.0f;                           // across the bars; the scan lines run this way
+    std::int32_t m_nCenterX = 0;
+    std::int32_t m_nCenterY = 0;
+    std::int32_t m_nPrevCenterX = 0;
+    std::int32_t m_nPrevCenterY = 0;
+    std::int32_t m_nExtentPos = 0;
+    std::int32_t m_nExtentNeg = 0;
+    EANCode m_Code;
+
+private:
+    bool HeldStill();
+
+    bool m_bRepeatGate = true;
+    IEANResultSink* m_pResultSink = nullptr;  // not owned
+};

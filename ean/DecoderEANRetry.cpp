@@ -1,0 +1,208 @@
+// Second reading of a scan line, for lines the usual reading could not decode:
+// small modules that the usual smoothing merges, stray marks in front of the quiet
+// zone that pass for a start guard, and blur that misleads a width model seeded
+// from a single space. It trusts a code only inside a complete symbol frame and
+// reads every digit group on its own scale, so a wrong start cannot carry on into
+// a plausible code.
+
+#include "ean/DecoderEAN.h"
+
+#include "ean/EANPatterns.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Smoothing of the second pass: 9 samples, under one pixel at ten samples per
+// pixel, so that single modules of 1.5 pixels keep their contrast.
+constexpr int kNarrowSmoothRadius = 4;
+
+// The usual window, tried first by the second reading as well: its runs are the
+// cleaner ones whenever the modules are wide enough.
+constexpr int kUsualSmoothRadius = 10;
+
+// An EAN-13 symbol from the first bar of its start guard to the last bar of its
+// end guard: 95 modules in 59 runs (3 + 6 x 4 + 5 + 6 x 4 + 3).
+constexpr int kSymbolModules = 95;
+constexpr int kSymbolRuns = 59;
+constexpr int kGuardRuns = 3;
+constexpr int kCentreGuardRuns = 5;
+constexpr int kRunsPerDigit = 4;
+constexpr int kDigitsPerHalf = 6;
+constexpr int kModulesPerDigit = 7;
+constexpr int kLeftGroups = kGuardRuns;                                                // first run of the left half
+constexpr int kCentreGuard = kGuardRuns + kDigitsPerHalf * kRunsPerDigit;             // 27
+constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;                         // 32
+constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;              // 56
+
+// A quiet zone is a space of at least this many modules: no space inside the
+// symbol is wider than four, so five can only lie outside it (the standard asks
+// for eleven on the left and seven on the right; a tight crop or blur eats some).
+constexpr float kMinQuietModules = 5.0f;
+
+// The three runs of a start guard candidate may each differ from their mean by
+// this share of it: far tighter than the usual search, which takes almost any
+// three runs, yet wide enough for blur at a module of 1.5 pixels.
+constexpr float kGuardFit = 0.5f;
+
+// Every guard element (start, centre, end) measured against the module width of
+// the whole symbol: single modules shrink or grow under blur, but stay inside
+// this band; a frame laid on the wrong runs does not.
+constexpr float kMinGuardModules = 0.4f;
+constexpr float kMaxGuardModules = 1.7f;
+
+// Every digit group spans seven modules; perspective and blur move its ends by at
+// most this many modules in a frame that fits.
+constexpr float kGroupSlack = 1.5f;
+
+// A group scaled to seven modules matches a pattern when its elements differ from
+// the pattern's widths by at most this many modules in all, and every other
+// pattern differs by at least kMinMatchMargin more. Two patterns of a set differ
+// by two modules at least (one edge moved by one module), so a group halfway
+// between two of them is refused rather than guessed.
+constexpr float kMaxMatchError = 1.5f;
+constexpr float kMinMatchMargin = 0.5f;
+
+constexpr std::uint8_t kLight = 255;
+
+// Offset from the first guard bar to the first run of digit group nGroup (0..11,
+// in order along the line).
+int GroupStart(int nGroup) {
+    return nGroup < kDigitsPerHalf ? kLeftGroups + nGroup * kRunsPerDigit
+                                   : kRightGroups + (nGroup - kDigitsPerHalf) * kRunsPerDigit;
+}
+
+float Modules(std::int32_t nLength, float fModule) { return static_cast<float>(nLength) / fModule; }
+
+bool IsGuardElement(const EANRun& run, float fModule) {
+    const float fWidth = Modules(run.length, fModule);
+    return fWidth >= kMinGuardModules && fWidth <= kMaxGuardModules;
+}
+
+// Three runs of about the same width.
+bool FitsGuardTightly(const EANRun* pRuns) {
+    const float fMean = static_cast<float>(pRuns[0].length + pRuns[1].length + pRuns[2].length) / 3.0f;
+    if (fMean <= 0.0f) return false;
+    for (int k = 0; k < kGuardRuns; ++k)
+        if (std::fabs(static_cast<float>(pRuns[k].length) - fMean) > kGuardFit * fMean) return false;
+    return true;
+}
+
+// Whether the 59 runs from pRuns[0] on, with the runs just before and after them,
+// have the layout of a symbol: quiet zones outside, guards where they belong, and
+// twelve groups of seven modules each.
+bool FitsSymbolFrame(const EANRun* pRuns) {
+    long long nSpan = 0;
+    for (int k = 0; k < kSymbolRuns; ++k) nSpan += pRuns[k].length;
+    if (nSpan <= 0) return false;
+    const float fModule = static_cast<float>(nSpan) / static_cast<float>(kSymbolModules);
+    if (Modules(pRuns[-1].length, fModule) < kMinQuietModules) return false;
+    if (Modules(pRuns[kSymbolRuns].length, fModule) < kMinQuietModules) return false;
+    for (int k = 0; k < kGuardRuns; ++k)
+        if (!IsGuardElement(pRuns[k], fModule) || !IsGuardElement(pRuns[kEndGuard + k], fModule)) return false;
+    for (int k = 0; k < kCentreGuardRuns; ++k)
+        if (!IsGuardElement(pRuns[kCentreGuard + k], fModule)) return false;
+    for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
+        const int nFirst = GroupStart(nGroup);
+        long long nLength = 0;
+        for (int k = 0; k < kRunsPerDigit; ++k) nLength += pRuns[nFirst + k].length;
+        const float fWidth = static_cast<float>(nLength) / fModule;
+        if (std::fabs(fWidth - static_cast<float>(kModulesPerDigit)) > kGroupSlack) return false;
+    }
+    return true;
+}
+
+// Decodes the frame at nGuard in whichever direction the code lies; a frame that
+// reads validly both ways is refused as ambiguous.
+bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
+    int nValid = 0;
+    EANCode found;
+    for (bool bBackward : {false, true}) {
+        std::int32_t digits[13] = {};
+        EANCode candidate;
+        if (CDecoderEAN::ReadFramedDigits(vRuns, nGuard, bBackward, digits) &&
+            CDecoderEAN::CheckAndCompose(digits, candidate)) {
+            found = candidate;
+            ++nValid;
+        }
+    }
+    if (nValid != 1) return false;
+    code = found;
+    return true;
+}
+
+}  // namespace
+
+bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
+    std::vector<EANRun> vRuns;
+    for (int nRadius : {kUsualSmoothRadius, kNarrowSmoothRadius}) {
+        if (!ExtractBarRuns(vSamples, nRadius, vRuns)) return false;
+        for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
+            // Light guard bars: read the runs turned over, as the usual reading does.
+            std::vector<EANRun> vFramed = vRuns;
+            if (vFramed[g].colour == kLight)
+                for (EANRun& run : vFramed) run.colour = static_cast<std::uint8_t>(kLight - run.colour);
+            if (ReadFrame(vFramed, g, code)) return true;
+        }
+    }
+    return false;
+}
+
+int CDecoderEAN::FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
+    const long long nRuns = static_cast<long long>(vRuns.size());
+    // A run before the guard (quiet zone), the symbol, and a run behind it.
+    for (long long i = nFrom < 1 ? 1 : nFrom; i + kSymbolRuns < nRuns; ++i)
+        if (FitsGuardTightly(&vRuns[i]) && FitsSymbolFrame(&vRuns[i])) return static_cast<int>(i);
+    return -1;
+}
+
+bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
+                                   std::int32_t (&digits)[13]) {
+    if (nGuard < 1 || static_cast<long long>(nGuard) + kSymbolRuns >= static_cast<long long>(vRuns.size()))
+        return false;
+    // Forward, the left half comes first along the line. Backward, the line meets
+    // the right half first, every group from its far end.
+    const int nStep = bBackward ? -1 : 1;
+    for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
+        const bool bFirstHalf = nGroup < kDigitsPerHalf;
+        const int nFirst = nGuard + GroupStart(nGroup);
+        const EANRun* pGroup = &vRuns[bBackward ? nFirst + kRunsPerDigit - 1 : nFirst];
+        const bool bLeft = bFirstHalf != bBackward;
+        const int nDigit = bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1;
+        const int nPattern = MatchScaledDigit(pGroup, nStep, bLeft);
+        if (nPattern < 0) return false;
+        digits[nDigit] = nPattern;
+    }
+    return true;
+}
+
+int CDecoderEAN::MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
+    // Left-hand digits start with a space in reading order, right-hand ones with a bar.
+    if ((pGroup[0].colour == kLight) != bLeft) return -1;
+    long long nTotal = 0;
+    for (int k = 0; k < kRunsPerDigit; ++k) nTotal += pGroup[k * nStep].length;
+    if (nTotal <= 0) return -1;
+    float fWidths[kRunsPerDigit];
+    for (int k = 0; k < kRunsPerDigit; ++k)
+        fWidths[k] = static_cast<float>(pGroup[k * nStep].length) * kModulesPerDigit / static_cast<float>(nTotal);
+
+    int nBest = -1;
+    float fBest = 1.0e9f;
+    float fSecond = 1.0e9f;
+    const int nPatterns = bLeft ? 20 : 10;
+    for (int p = 0; p < nPatterns; ++p) {
+        const std::uint8_t* pPattern = p < 10 ? ean::kOddPatterns[p] : ean::kEvenPatterns[p - 10];
+        float fError = 0.0f;
+        for (int k = 0; k < kRunsPerDigit; ++k) fError += std::fabs(fWidths[k] - static_cast<float>(pPattern[k]));
+        if (fError < fBest) {
+            fSecond = fBest;
+            fBest = fError;
+            nBest = p;
+        } else if (fError < fSecond) {
+            fSecond = fError;
+        }
+    }
+    if (fBest > kMaxMatchError || fSecond - fBest < kMinMatchMargin) return -1;
+    return nBest;
+}

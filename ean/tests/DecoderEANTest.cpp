@@ -1,0 +1,247 @@
+// The line-level stages of the EAN reader: runs from samples, the start guard,
+// digits in both directions and colours, the check, the vote and the result text.
+
+#include "ean/DecoderEAN.h"
+#include "tools/testsupport/EANRender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TextOf(const EANCode& code) {
+    char16_t szText[kEANTextLength];
+    FormatEANText(code, szText);
+    std::string str;
+    for (const char16_t* p = szText; *p; ++p) str += static_cast<char>(*p);
+    return str;
+}
+
+// A scan line as the camera gives it: the code's label (quiet zones of 12 modules)
+// on a mid-grey surround, 3 pixels per module, a little noise, each pixel repeated
+// ten times as the line sampler does. A light-on-dark label is a dark label with
+// light bars.
+std::vector<std::uint8_t> LineOf(const std::string& strModules, bool bReversed, bool bInverted) {
+    constexpr int kPixelsPerModule = 3;
+    constexpr int kSamplesPerPixel = 10;
+    constexpr std::uint8_t kSurround = 140;
+    const std::string strQuiet(12, '0');
+    const std::string strSurround(20, 's');
+    std::string strLine = strSurround + strQuiet + strModules + strQuiet + strSurround;
+    if (bReversed) std::reverse(strLine.begin(), strLine.end());
+    std::vector<std::uint8_t> vSamples;
+    unsigned nSeed = 1;
+    for (char c : strLine) {
+        for (int p = 0; p < kPixelsPerModule; ++p) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            const int nNoise = static_cast<int>((nSeed >> 16) % 9) - 4;
+            const bool bDark = (c == '1') != bInverted;
+            const int nLevel = c == 's' ? kSurround : bDark ? 30 : 220;
+            vSamples.insert(vSamples.end(), kSamplesPerPixel, static_cast<std::uint8_t>(nLevel + nNoise));
+        }
+    }
+    return vSamples;
+}
+
+TEST(EANLine, DigitsReadTheSameInEitherDirectionAndColour) {
+    struct Case {
+        const char* pszDigits;
+        bool bReversed;
+        bool bInverted;
+        std::int32_t nLeft;
+        std::int32_t nRight;
+        const char* pszText;
+    };
+    static const Case s_cases[] = {
+        {"1234567890128", false, false, 1234567, 890128, "1234567 890128"},
+        {"1234567890128", true, false, 1234567, 890128, "1234567 890128"},
+        {"1234567890128", false, true, 1234567, 890128, "1234567 890128"},
+        {"1234567890128", true, true, 1234567, 890128, "1234567 890128"},
+        // A UPC-A code: first digit 0, shown as its twelve digits, 6 + 6.
+        {"0036000291452", false, false, 36000, 291452, "036000 291452"},
+        {"0036000291452", true, true, 36000, 291452, "036000 291452"},
+        // Every first digit, so every parity pattern of the left-hand group.
+        {"5901234123457", false, false, 5901234, 123457, "5901234 123457"},
+        {"4006381333931", true, false, 4006381, 333931, "4006381 333931"},
+        {"9780201379624", false, false, 9780201, 379624, "9780201 379624"},
+        {"2000000000008", true, false, 2000000, 8, "2000000 000008"},
+        {"3141592653582", false, true, 3141592, 653582, "3141592 653582"},
+        {"6999999999997", false, false, 6999999, 999997, "6999999 999997"},
+        {"7777777777772", true, false, 7777777, 777772, "7777777 777772"},
+        {"8888888888888", false, false, 8888888, 888888, "8888888 888888"},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(std::string(c.pszDigits) + (c.bReversed ? " reversed" : "") + (c.bInverted ? " inverted" : ""));
+        EANCode code;
+        ASSERT_TRUE(CDecoderEAN::DecodeLine(LineOf(EANModules(c.pszDigits), c.bReversed, c.bInverted), code));
+        EXPECT_EQ(code.left, c.nLeft);
+        EXPECT_EQ(code.right, c.nRight);
+        EXPECT_EQ(TextOf(code), c.pszText);
+    }
+}
+
+TEST(EANLine, CodesThatFailTheirChecksAreRefused) {
+    // A wrong check digit, drawn as given.
+    EANCode code{7, 7};
+    EXPECT_FALSE(CDecoderEAN::DecodeLine(LineOf(EANModules("1234567890127"), false, false), code));
+    EXPECT_EQ(code, (EANCode{7, 7}));
+
+    struct Case {
+        const char* pszName;
+        std::int32_t digits[13];
+        bool bValid;
+    };
+    // Entries 1..6 carry 10 + digit where the even set was read.
+    static const Case s_cases[] = {
+        {"parities of first digit 1", {0, 2, 3, 14, 5, 16, 17, 8, 9, 0, 1, 2, 8}, true},
+        {"even first, no first digit has it", {0, 12, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 8}, false},
+        {"all even", {0, 12, 13, 14, 15, 16, 17, 8, 9, 0, 1, 2, 8}, false},
+        {"check digit off by one", {0, 2, 3, 14, 5, 16, 17, 8, 9, 0, 1, 2, 9}, false},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        std::int32_t digits[13];
+        std::copy(std::begin(c.digits), std::end(c.digits), digits);
+        EANCode result{1, 1};
+        EXPECT_EQ(CDecoderEAN::CheckAndCompose(digits, result), c.bValid);
+        EXPECT_EQ(result, c.bValid ? (EANCode{1234567, 890128}) : (EANCode{1, 1}));
+    }
+}
+
+TEST(EANLine, TwoOfThreeLinesMustAgree) {
+    const EANCode a{1234567, 890128};
+    const EANCode b{4006381, 333931};
+    const EANCode c{9780201, 379624};
+    struct Case {
+        const char* pszName;
+        bool bRead[3];
+        EANCode codes[3];
+        bool bAccepted;
+        EANCode winner;
+    };
+    const Case cases[] = {
+        {"all agree", {true, true, true}, {a, a, a}, true, a},
+        {"middle line misread", {true, true, true}, {b, a, a}, true, a},
+        {"one tilted line misread", {true, true, true}, {a, b, a}, true, a},
+        {"middle line lost", {false, true, true}, {b, a, a}, true, a},
+        {"same code on a line that failed does not count", {true, false, true}, {a, a, b}, false, {}},
+        {"all disagree", {true, true, true}, {a, b, c}, false, {}},
+        {"only one line read", {false, true, false}, {a, a, a}, false, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pszName);
+        EANCode winner{5, 5};
+        EXPECT_EQ(CDecoderEAN::VoteLines(k.bRead, k.codes, winner), k.bAccepted);
+        EXPECT_EQ(winner, k.bAccepted ? k.winner : (EANCode{5, 5}));
+    }
+}
+
+TEST(EANRuns, WeakExtremesCollapseIntoTheirMean) {
+    struct Case {
+        const char* pszName;
+        std::vector<EANExtremum> vIn;
+        std::vector<EANExtremum> vOut;
+    };
+    const Case cases[] = {
+        {"a run of weak steps", {{10, 100}, {20, 110}, {30, 120}}, {{20, 110}}},
+        {"31 apart merge", {{0, 100}, {6, 131}}, {{3, 115}}},
+        {"32 apart stay", {{0, 100}, {6, 132}}, {{0, 100}, {6, 132}}},
+        {"strong edges stay", {{0, 40}, {10, 200}, {20, 40}}, {{0, 40}, {10, 200}, {20, 40}}},
+        {"weak pair between strong edges", {{0, 40}, {10, 200}, {14, 190}, {20, 40}}, {{0, 40}, {12, 195}, {20, 40}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<EANExtremum> v = c.vIn;
+        CDecoderEAN::MergeExtrema(v);
+        ASSERT_EQ(v.size(), c.vOut.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            EXPECT_EQ(v[i].position, c.vOut[i].position) << i;
+            EXPECT_EQ(v[i].brightness, c.vOut[i].brightness) << i;
+        }
+    }
+}
+
+struct RunCase {
+    const char* pszName;
+    std::vector<std::uint8_t> vSamples;
+    bool bResult;
+    std::vector<EANRun> vRuns;
+};
+
+std::vector<std::uint8_t> Repeat(std::initializer_list<std::pair<int, std::uint8_t>> parts) {
+    std::vector<std::uint8_t> v;
+    for (auto [nCount, nValue] : parts) v.insert(v.end(), nCount, nValue);
+    return v;
+}
+
+TEST(EANRuns, LinesAreSmoothedInsideTheirWindowOnly) {
+    const RunCase cases[] = {
+        {"20 samples are too few", Repeat({{20, 200}}), false, {}},
+        // Only position 10 of a 21-sample line is smoothed: its dark sample becomes
+        // 190 and the line stays one light run.
+        {"21 samples", Repeat({{10, 200}, {1, 0}, {10, 200}}), true, {{0, 20, 255}}},
+        // With one sample more, positions 10 and 11 are smoothed; the dark sample at
+        // 11 keeps the line light as well, while a dark sample at the edge stays dark.
+        {"dark edge sample is not smoothed", Repeat({{1, 0}, {21, 200}}), true, {{0, 1, 0}, {1, 20, 255}}},
+        {"uniform light line", Repeat({{40, 200}}), true, {{0, 39, 255}}},
+        {"black line", Repeat({{40, 0}}), true, {{0, 39, 0}}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<EANRun> vRuns{{1, 2, 3}};
+        EXPECT_EQ(CDecoderEAN::ExtractBarRuns(c.vSamples, vRuns), c.bResult);
+        ASSERT_EQ(vRuns.size(), c.vRuns.size());
+        for (std::size_t i = 0; i < vRuns.size(); ++i) {
+            EXPECT_EQ(vRuns[i].start, c.vRuns[i].start) << i;
+            EXPECT_EQ(vRuns[i].length, c.vRuns[i].length) << i;
+            EXPECT_EQ(vRuns[i].colour, c.vRuns[i].colour) << i;
+        }
+    }
+}
+
+// Runs of alternating colour from a list of lengths, the first one light.
+std::vector<EANRun> RunsOf(const std::vector<int>& vLengths) {
+    std::vector<EANRun> vRuns;
+    int nStart = 0;
+    for (std::size_t i = 0; i < vLengths.size(); ++i) {
+        vRuns.push_back({nStart, vLengths[i], static_cast<std::uint8_t>(i % 2 ? 0 : 255)});
+        nStart += vLengths[i];
+    }
+    return vRuns;
+}
+
+TEST(EANRuns, StartGuardNeedsAQuietZoneAndEnoughRuns) {
+    std::vector<int> vLengths(40, 10);
+    // A guard-like triple at run 0 has no run before it and is never taken.
+    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+    vLengths[4] = 31;  // quiet zone before runs 5..7
+    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), 5);
+    vLengths[4] = 30;  // not longer than three guard bars
+    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+    vLengths[4] = 31;
+    vLengths.resize(29);  // too few runs for a code
+    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+}
+
+TEST(EANRuns, RunsTooShortForTheGroupsAreRefused) {
+    std::vector<EANRun> vRuns;
+    ASSERT_TRUE(CDecoderEAN::ExtractBarRuns(LineOf(EANModules("1234567890128"), false, false), vRuns));
+    const int nGuard = CDecoderEAN::FindStartGuard(vRuns);
+    ASSERT_GT(nGuard, 0);
+    std::int32_t digits[13] = {};
+    // Guard, twelve groups and the centre guard, but not the first run of the end
+    // guard: the reading needs one more run.
+    for (int nCut : {nGuard + 56, nGuard + 40, nGuard + 3, 0}) {
+        SCOPED_TRACE(nCut);
+        std::vector<EANRun> vShort(vRuns.begin(), vRuns.begin() + nCut);
+        EXPECT_FALSE(CDecoderEAN::ReadDigits(vShort, nGuard, digits));
+    }
+    std::vector<EANRun> vJustEnough(vRuns.begin(), vRuns.begin() + nGuard + 57);
+    EXPECT_TRUE(CDecoderEAN::ReadDigits(vJustEnough, nGuard, digits));
+}
+
+}  // namespace

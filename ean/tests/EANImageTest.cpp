@@ -1,0 +1,171 @@
+// The EAN reader on whole frames: codes drawn at test time at several positions,
+// sizes and angles, the repeat gate, and frames that must be refused safely.
+
+#include "ean/DecoderEAN.h"
+#include "tools/testsupport/EANRender.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FrameCase {
+    const char* pszName;
+    const char* pszDigits;
+    int nWidth;
+    int nHeight;
+    float fModule;
+    float fAngle;
+    bool bInverted;
+    EANCode code;
+};
+
+TEST(EANScan, ReadsCodesAtAnyPositionAndAngle) {
+    static const FrameCase s_cases[] = {
+        {"upright", "1234567890128", 320, 240, 2.0f, 0.0f, false, {1234567, 890128}},
+        {"upside down", "1234567890128", 320, 240, 2.0f, 180.0f, false, {1234567, 890128}},
+        {"tilted", "5901234123457", 320, 240, 2.8f, 12.0f, false, {5901234, 123457}},
+        {"steep", "4006381333931", 320, 240, 2.2f, 80.0f, false, {4006381, 333931}},
+        {"steep the other way", "4006381333931", 320, 240, 2.2f, 100.0f, false, {4006381, 333931}},
+        {"diagonal", "9780201379624", 640, 480, 3.0f, 135.0f, false, {9780201, 379624}},
+        {"UPC-A", "0036000291452", 640, 480, 3.5f, -20.0f, false, {36000, 291452}},
+        {"light on dark", "1234567890128", 320, 240, 2.5f, 5.0f, true, {1234567, 890128}},
+    };
+    for (const FrameCase& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        CEANRenderOptions options;
+        options.m_nWidth = c.nWidth;
+        options.m_nHeight = c.nHeight;
+        options.m_fModule = c.fModule;
+        options.m_fAngle = c.fAngle;
+        options.m_fBarHeight = 25.0f * c.fModule;
+        options.m_bInverted = c.bInverted;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules(c.pszDigits), options);
+        CDecoderEAN decoder;
+        EXPECT_TRUE(decoder.Scan(vFrame.data(), c.nWidth, c.nHeight));
+        EXPECT_EQ(decoder.m_Code, c.code);
+    }
+}
+
+class CTextCatcher : public IEANResultSink {
+public:
+    void HandleEANText(const char16_t* pszText) override { m_strText.assign(pszText); }
+    std::u16string m_strText;
+};
+
+TEST(EANScan, ReportResultHandsOnTheShownText) {
+    CEANRenderOptions options;
+    const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("0036000291452"), options);
+    CDecoderEAN decoder;
+    CTextCatcher catcher;
+    decoder.SetResultSink(&catcher);
+    ASSERT_TRUE(decoder.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+    decoder.ReportResult();
+    EXPECT_EQ(catcher.m_strText, u"036000 291452");
+}
+
+std::vector<std::uint8_t> CodeAt(float fCentreX) {
+    CEANRenderOptions options;
+    options.m_nWidth = 640;
+    options.m_nHeight = 480;
+    options.m_fCentreX = fCentreX;
+    return RenderEAN(EANModules("1234567890128"), options);
+}
+
+TEST(EANScan, RepeatGateReportsACodeOncePerSighting) {
+    const std::vector<std::uint8_t> vHere = CodeAt(250.0f);
+    const std::vector<std::uint8_t> vNear = CodeAt(256.0f);
+    const std::vector<std::uint8_t> vFar = CodeAt(330.0f);  // beyond the 50-pixel radius
+    const std::vector<std::uint8_t> vEmpty(640 * 480, 200);
+    struct Step {
+        const std::vector<std::uint8_t>* pFrame;
+        bool bReported;
+    };
+    const Step steps[] = {
+        {&vHere, true},  {&vHere, false}, {&vNear, false}, {&vHere, false},
+        {&vFar, true},   {&vFar, false},  {&vEmpty, false}, {&vFar, true},
+    };
+    CDecoderEAN decoder;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(decoder.Scan(steps[i].pFrame->data(), 640, 480), steps[i].bReported);
+    }
+
+    // Without the gate, every frame is read afresh.
+    CDecoderEAN fresh;
+    fresh.SetRepeatGate(false);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fresh.Scan(vHere.data(), 640, 480)) << i;
+}
+
+TEST(EANScan, FrameSizeChangesRemakeTheBuffers) {
+    CDecoderEAN decoder;
+    decoder.SetRepeatGate(false);
+    for (int nWidth : {640, 320, 336, 640}) {
+        SCOPED_TRACE(nWidth);
+        CEANRenderOptions options;
+        options.m_nWidth = nWidth;
+        options.m_nHeight = nWidth * 3 / 4;
+        options.m_fModule = 2.2f;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("1234567890128"), options);
+        EXPECT_TRUE(decoder.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(decoder.m_nCellsX, nWidth / 8);
+    }
+}
+
+TEST(EANScan, FramesWithoutACodeOrTooSmallAreRefused) {
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> vNoise(320 * 240);
+    for (std::uint8_t& v : vNoise) v = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> vStripes(320 * 240);
+    for (std::size_t i = 0; i < vStripes.size(); ++i) vStripes[i] = (i % 320) / 3 % 2 ? 20 : 230;
+    const std::vector<std::uint8_t> vFlat(320 * 240, 128);
+    struct Case {
+        const char* pszName;
+        const std::uint8_t* pFrame;
+        int nWidth;
+        int nHeight;
+    };
+    const Case cases[] = {
+        {"no frame", nullptr, 320, 240},
+        {"flat", vFlat.data(), 320, 240},
+        {"noise", vNoise.data(), 320, 240},
+        {"regular stripes", vStripes.data(), 320, 240},
+        {"narrower than a cell", vFlat.data(), 7, 240},
+        {"lower than a cell", vFlat.data(), 320, 7},
+        {"exactly one cell", vNoise.data(), 8, 8},
+        {"one cell high", vStripes.data(), 320, 8},
+        {"negative size", vFlat.data(), -320, 240},
+        {"empty", vFlat.data(), 0, 0},
+    };
+    CDecoderEAN decoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_FALSE(decoder.Scan(c.pFrame, c.nWidth, c.nHeight));
+    }
+}
+
+TEST(EANScan, CodesRunningOffTheFrameAreReadInsideItOnly) {
+    // Bars cut by the frame edge: lines leave the frame on every side, and the
+    // decoder reads nothing outside it (the sanitizer build checks every access).
+    struct Case {
+        float fCentreX;
+        float fCentreY;
+        float fAngle;
+    };
+    const Case cases[] = {{10.0f, 120.0f, 0.0f}, {310.0f, 230.0f, 30.0f}, {160.0f, 2.0f, 88.0f}, {0.0f, 0.0f, 45.0f}};
+    CDecoderEAN decoder;
+    decoder.SetRepeatGate(false);
+    for (const Case& c : cases) {
+        CEANRenderOptions options;
+        options.m_fCentreX = c.fCentreX;
+        options.m_fCentreY = c.fCentreY;
+        options.m_fAngle = c.fAngle;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("1234567890128"), options);
+        EXPECT_FALSE(decoder.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "history/History.h"
+
+#include "history/HistoryFormat.h"
+#include "net/Assert.h"
+#include "platform/fs/DeviceFs.h"
+#include "platform/kernel/Kernel.h"
+
+#include <cstdio>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char16_t kHistoryFolder[] = u"Program Files\\Moxel";
+constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
+
+// The same code scanned again within this many minutes is not stored again.
+constexpr std::uint64_t kRepeatMinutes = 4;
+constexpr std::uint64_t kFileTimePerMinute = 600000000;  // 100 ns units
+
+// Reads records from an open file, knowing how much of it is left.
+class CFileRecordReader final : public IRecordReader {
+public:
+    CFileRecordReader(std::FILE* pFile, std::uint64_t nSize) : m_pFile(pFile), m_nRemaining(nSize) {}
+    bool Read(void* pData, std::size_t nBytes) override {
+        if (nBytes > m_nRemaining) return false;
+        if (nBytes > 0 && std::fread(pData, 1, nBytes, m_pFile) != nBytes) {
+            m_nRemaining = 0;
+            return false;
+        }
+        m_nRemaining -= nBytes;
+        return true;
+    }
+    std::uint64_t Remaining() const override { return m_nRemaining; }
+
+private:
+    std::FILE* m_pFile;
+    std::uint64_t m_nRemaining;
+};
+
+// FIXME: read from the registry once the settings store is part of the tree;
+// until then the key counts as present without a value: history is on.
+bool ReadHistorySetting() { return true; }
+
+bool EqualTexts(const char16_t* pszA, const char16_t* pszB) {
+    if (pszA == nullptr || pszB == nullptr) return pszA == pszB;
+    return std::u16string_view(pszA) == std::u16string_view(pszB);
+}
+
+std::uint64_t FileTimeValue(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The newest entry and a new item are a repeat when their type labels and their
+// display texts are equal and their times lie less than four minutes apart.
+bool IsRepeat(const CTaggedData& entry, const CTaggedData& item) {
+    if (!EqualTexts(entry.GetTypeLabel(), item.GetTypeLabel())) return false;
+    if (!EqualTexts(entry.GetDisplayText(), item.GetDisplayText())) return false;
+    FILETIME entryTime{};
+    FILETIME itemTime{};
+    // A time that is no valid date (from a damaged file) cannot show that the two
+    // scans were close.
+    if (!SystemTimeToFileTime(&entry.m_Time, &entryTime) || !SystemTimeToFileTime(&item.m_Time, &itemTime))
+        return false;
+    const std::uint64_t nEntry = FileTimeValue(entryTime);
+    const std::uint64_t nItem = FileTimeValue(itemTime);
+    const std::uint64_t nMinutes = (nEntry > nItem ? nEntry - nItem : nItem - nEntry) / kFileTimePerMinute;
+    if (nMinutes > 0xFFFFFFFFu) return false;
+    return nMinutes < kRepeatMinutes;
+}
+
+}  // namespace
+
+CHistory::CHistory() { Load(); }
+
+CHistory::~CHistory() {
+    // FIXME: write "History" from m_bEnabled once the settings store is part of the tree.
+}
+
+std::filesystem::path CHistory::GetFilePath() {
+    std::filesystem::path path;
+    DevicePathToHost(kHistoryFile, &path);
+    return path;
+}
+
+void CHistory::Load() {
+    m_Entries.clear();
+    m_bEnabled = ReadHistorySetting();
+    std::FILE* pFile = OpenDeviceFile(kHistoryFile, "rb");
+    if (pFile == nullptr) return;
+    struct stat st {};
+    // Only a regular file has a size to trust; anything else holds no history.
+    if (::fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode)) {
+        CFileRecordReader reader(pFile, static_cast<std::uint64_t>(st.st_size));
+        ReadItems(&reader, m_Entries, kMaxEntries);
+    }
+    std::fclose(pFile);
+}
+
+bool CHistory::Add(const CTaggedData* pItem) {
+    if (pItem == nullptr || !m_bEnabled) return false;
+    if (!m_Entries.empty() && IsRepeat(*m_Entries.back(), *pItem)) return false;
+    m_Entries.push_back(pItem->Clone());
+    while (m_Entries.size() > kMaxEntries) m_Entries.erase(m_Entries.begin());
+    Save();
+    return true;
+}
+
+void CHistory::CopyEntries(CTaggedDataList& Dst) const {
+    ASSERT(Dst.empty());
+    for (const auto& pEntry : m_Entries) Dst.push_back(pEntry->Clone());
+}
+
+void CHistory::ReplaceEntries(const CTaggedDataList& items) {
+    m_Entries.clear();
+    for (const auto& pItem : items) m_Entries.push_back(pItem->Clone());
+    Save();
+}
+
+void CHistory::Save() {
+    // The folder is the installation's; without it nothing is stored on the device.
+    std::filesystem::path folder;
+    std::error_code ec;
+    if (!DevicePathToHost(kHistoryFolder, &folder) || !std::filesystem::is_directory(folder, ec)) return;
+    // The records are composed in memory and the file is replaced in one step: a
+    // crash or a full disk during the write keeps the previous history.
+    CMemoryRecordWriter writer;
+    for (const auto& pEntry : m_Entries)
+        if (!pEntry->WriteRecord(&writer)) Trace("Error saving history entry '%S'", pEntry->GetDisplayText());
+    const std::vector<std::uint8_t>& vBytes = writer.Bytes();
+    WriteDeviceFileAtomically(kHistoryFile,
+                              std::string_view(reinterpret_cast<const char*>(vBytes.data()), vBytes.size()));
+}

@@ -1,0 +1,150 @@
+#include "net/Log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <new>
+
+#include "net/Assert.h"
+#include "net/LogRecord.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/fs/DeviceFs.h"
+
+std::uint32_t g_DeviceQuirks = 0;
+
+namespace {
+
+constexpr char16_t kLogFilePath[] = u"Program Files\\Moxel\\moxel.txt";
+
+// The log that failed assertions go to: the newest one alive.
+std::atomic<CLog*> s_pAssertLog{nullptr};
+
+// The version the application reports about itself.
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 4;
+constexpr int kVersionBuild = 263;
+
+// Room for the OEM text, in wide characters.
+constexpr int kOemInfoChars = 260;
+
+struct CQuirkDevice {
+    const char16_t* pszOemInfo;
+    std::uint32_t nQuirk;
+};
+constexpr CQuirkDevice s_quirkDevices[] = {
+    {u"qtek 8310", kQuirkQtek8310},
+    {u"sgh-i900", kQuirkSghI900},
+};
+
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Whole texts, letters compared without their case.
+bool EqualsIgnoringCase(const char16_t* pszA, const char16_t* pszB) {
+    for (; *pszA != u'\0' && *pszB != u'\0'; ++pszA, ++pszB)
+        if (FoldCase(*pszA) != FoldCase(*pszB)) return false;
+    return *pszA == *pszB;
+}
+
+void RecordAssertion(const char* pszExpression, const char* pszFile, int nLine) {
+    CLog* pLog = s_pAssertLog.load(std::memory_order_acquire);
+    if (pLog != nullptr) pLog->Record("ASSERT", "%s, %s(%d)", pszExpression, pszFile, nLine);
+}
+
+}  // namespace
+
+CLog::CLog(bool bUploadEnabled) { Open(bUploadEnabled); }
+
+CLog::CLog(bool bUploadEnabled, HANDLE hConnection) : m_bOwnsConnection(false) {
+    Open(bUploadEnabled);
+    m_hConnect = hConnection;
+}
+
+void CLog::Open(bool bUploadEnabled) {
+    // The file is created empty on every start (text mode is the same as binary here).
+    m_pFile = OpenDeviceFile(kLogFilePath, "w");
+    InitializeCriticalSection(&m_csPending);
+    m_bUploadEnabled = bUploadEnabled;
+    m_RunId = GetTickCount();
+    if (m_bUploadEnabled) {
+        m_hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        // FIXME: the Internet handle, the connection to the product server and the
+        // upload thread are not built yet, so m_hConnect stays null and Record
+        // queues nothing in the program.
+    }
+    s_pAssertLog.store(this, std::memory_order_release);
+    SetAssertSink(&RecordAssertion);
+}
+
+CLog::~CLog() {
+    CLog* pSelf = this;
+    if (s_pAssertLog.compare_exchange_strong(pSelf, nullptr, std::memory_order_acq_rel)) SetAssertSink(nullptr);
+
+    if (m_hUploadThread != nullptr) {
+        SetEvent(m_hStopEvent);
+        WaitForSingleObject(m_hUploadThread, 5000);
+        CloseHandle(m_hUploadThread);
+    }
+    if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
+    if (m_hDataEvent != nullptr) CloseHandle(m_hDataEvent);
+    if (m_bOwnsConnection) {
+        // FIXME: closing m_hConnect and then m_hInternet comes with the upload, which
+        // opens them; a connection given by a test stays the test's.
+    }
+    DeleteCriticalSection(&m_csPending);
+    if (m_pFile != nullptr) std::fclose(m_pFile);
+    // The records still queued are freed unsent, from the front.
+    while (!m_Pending.empty()) m_Pending.pop_front();
+}
+
+void CLog::Record(const char* pszTag, const char* pszFormat, ...) {
+    if (!m_bUploadEnabled || m_hConnect == nullptr) return;
+
+    char szMessage[kLogBufferChars];
+    std::va_list args;
+    va_start(args, pszFormat);
+    FormatLogMessage(szMessage, pszFormat, args);
+    va_end(args);
+
+    std::unique_ptr<char16_t[]> pPath(new (std::nothrow) char16_t[kLogBufferChars]());
+    if (!pPath) return;
+    FormatLogPath(pPath.get(), m_RunId, pszTag, szMessage);
+
+    EnterCriticalSection(&m_csPending);
+    m_Pending.push_back(std::move(pPath));
+    LeaveCriticalSection(&m_csPending);
+    SetEvent(m_hDataEvent);
+}
+
+std::unique_ptr<char16_t[]> CLog::TakePending() {
+    std::unique_ptr<char16_t[]> pPath;
+    EnterCriticalSection(&m_csPending);
+    if (!m_Pending.empty()) {
+        pPath = std::move(m_Pending.front());
+        m_Pending.pop_front();
+    }
+    LeaveCriticalSection(&m_csPending);
+    return pPath;
+}
+
+void LogSystemInfo(CLog& log) {
+    char szVersion[32];
+    std::snprintf(szVersion, sizeof szVersion, "%d.%d.%d", kVersionMajor, kVersionMinor, kVersionBuild);
+    log.Record("AppVersion", "%s", szVersion);
+
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (GetVersionExW(&info))
+        log.Record("OSVersion", "%d.%d.%d", static_cast<int>(info.dwMajorVersion),
+                   static_cast<int>(info.dwMinorVersion), static_cast<int>(info.dwBuildNumber));
+
+    char16_t szOemInfo[kOemInfoChars] = {};
+    if (!SystemParametersInfoW(SPI_GETOEMINFO, sizeof szOemInfo, szOemInfo, 0)) szOemInfo[0] = u'\0';
+    szOemInfo[kOemInfoChars - 1] = u'\0';
+    // Wide texts travel in log messages as UTF-8.
+    log.Record("OEMInfo", "%s", WideToLogText(szOemInfo).c_str());
+
+    log.Record("DispSize", "%dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+
+    for (const CQuirkDevice& device : s_quirkDevices)
+        if (EqualsIgnoringCase(szOemInfo, device.pszOemInfo)) g_DeviceQuirks |= device.nQuirk;
+}

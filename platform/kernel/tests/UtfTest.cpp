@@ -1,0 +1,44 @@
+#include "platform/kernel/Utf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UtfTest, RoundTrips) {
+    const std::u16string cases[] = {
+        u"",
+        u"Program Files\\Moxel",
+        u"Ошибка инициализации",
+        u"\U0001F600 and \u20AC",
+        std::u16string(1, u'\0') + u"x",
+    };
+    for (const std::u16string& text : cases) {
+        std::string utf8;
+        ASSERT_TRUE(Utf16ToUtf8(text, &utf8));
+        std::u16string back;
+        ASSERT_TRUE(Utf8ToUtf16(utf8, &back));
+        EXPECT_EQ(back, text);
+    }
+    std::string utf8;
+    ASSERT_TRUE(Utf16ToUtf8(u"Да", &utf8));
+    EXPECT_EQ(utf8, "\xD0\x94\xD0\xB0");
+}
+
+TEST(UtfTest, RefusesMalformedInput) {
+    const std::u16string badUtf16[] = {std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)),
+                                       std::u16string{char16_t(0xD800), u'a'}};
+    for (const std::u16string& text : badUtf16) {
+        std::string out = "kept";
+        EXPECT_FALSE(Utf16ToUtf8(text, &out));
+        EXPECT_EQ(out, "kept");
+    }
+    const char* badUtf8[] = {"\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xD0", "\xFF"};
+    for (const char* psz : badUtf8) {
+        SCOPED_TRACE(testing::PrintToString(std::string(psz)));
+        std::u16string out = u"kept";
+        EXPECT_FALSE(Utf8ToUtf16(psz, &out));
+        EXPECT_EQ(out, u"kept");
+    }
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "qr/Contour.h"
+
+#include "net/Assert.h"
+
+namespace {
+
+// The eight neighbours, clockwise from the upper left, with y downward.
+constexpr int s_nDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+constexpr int s_nDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+// Where the search for the next boundary pixel starts after a move in each
+// direction: turned back far enough that the region's edge is never skipped.
+constexpr int s_nNextBase[8] = {5, 7, 7, 1, 1, 3, 3, 5};
+
+constexpr int kDirUp = 1;
+constexpr int kDirRight = 3;
+constexpr int kDirDown = 5;
+constexpr int kDirLeft = 7;
+
+// Marks "no boundary found yet" for the nearest-boundary start search.
+constexpr int kNoDistance = 65535;
+
+// A pixel value, or -1 outside the image (which matches no colour).
+int PixelAt(const std::uint8_t* pImage, int nWidth, int nHeight, int x, int y) {
+    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight) return -1;
+    return pImage[static_cast<long long>(y) * nWidth + x];
+}
+
+struct CStart {
+    int x = 0;
+    int y = 0;
+    int nDirection = 0;
+    int nDistance = 0;
+};
+
+}  // namespace
+
+bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
+                             const QRRect& rcWindow) {
+    m_Points.clear();
+    CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
+                   qr::RoundPixel(rcWindow.bottom), false};
+    if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
+    if (nSeedX < window.x0 || nSeedX >= window.x1 || nSeedY < window.y0 || nSeedY >= window.y1) return false;
+
+    auto pixel = [&](int x, int y) { return PixelAt(pImage, nWidth, nHeight, x, y); };
+    CStart best;
+    best.nDistance = kNoDistance;
+    auto offer = [&](int x, int y, int nDistance, int nDirection) {
+        if (nDistance < best.nDistance) best = {x, y, nDirection, nDistance};
+    };
+    for (int y = nSeedY; y > window.y0; --y) {
+        if (pixel(nSeedX, y) != pixel(nSeedX, y - 1)) {
+            offer(nSeedX, y, nSeedY - y, kDirUp);
+            break;
+        }
+    }
+    for (int y = nSeedY; y < window.y1; ++y) {
+        if (pixel(nSeedX, y) != pixel(nSeedX, y + 1)) {
+            offer(nSeedX, y, y - nSeedY, kDirDown);
+            break;
+        }
+    }
+    for (int x = nSeedX; x > window.x0; --x) {
+        if (pixel(x, nSeedY) != pixel(x - 1, nSeedY)) {
+            offer(x, nSeedY, nSeedX - x, kDirLeft);
+            break;
+        }
+    }
+    for (int x = nSeedX; x < window.x1; ++x) {
+        if (pixel(x, nSeedY) != pixel(x + 1, nSeedY)) {
+            offer(x, nSeedY, x - nSeedX, kDirRight);
+            break;
+        }
+    }
+    if (best.nDistance == kNoDistance) return false;
+    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow);
+}
+
+bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
+                               const QRRect& rcWindow) {
+    m_Points.clear();
+    QRPoint ptSize = qr::RectSize(rcWindow);
+    int cx = qr::RoundPixel((rcWindow.left + rcWindow.right) * 0.5f - 0.5f);
+    int cy = qr::RoundPixel((rcWindow.top + rcWindow.bottom) * 0.5f - 0.5f);
+    int w = qr::RoundPixel(ptSize.x - 0.5f);
+    int h = qr::RoundPixel(ptSize.y - 0.5f);
+    if (cx == qr::kFarOutside || cy == qr::kFarOutside || w == qr::kFarOutside || h == qr::kFarOutside) return false;
+    CWindow window{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, true};
+    if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
+
+    auto has = [&](int x, int y) { return PixelAt(pImage, nWidth, nHeight, x, y) == nColour; };
+    CStart best;
+    best.nDistance = 0;
+    auto offer = [&](int x, int y, int nDistance, int nDirection) {
+        if (nDistance > best.nDistance) best = {x, y, nDirection, nDistance};
+    };
+    for (int y = cy; y > window.y0; --y) {
+        if (has(cx, y) && !has(cx, y - 1)) {
+            offer(cx, y, cy - y, kDirUp);
+            break;
+        }
+    }
+    for (int y = cy; y < window.y1; ++y) {
+        if (has(cx, y) && !has(cx, y + 1)) {
+            offer(cx, y, y - cy, kDirDown);
+            break;
+        }
+    }
+    for (int x = cx; x > window.x0; --x) {
+        if (has(x, cy) && !has(x - 1, cy)) {
+            offer(x, cy, cx - x, kDirLeft);
+            break;
+        }
+    }
+    for (int x = cx; x < window.x1; ++x) {
+        if (has(x, cy) && !has(x + 1, cy)) {
+            offer(x, cy, x - cx, kDirRight);
+            break;
+        }
+    }
+    if (best.nDistance == 0) return false;
+    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow);
+}
+
+bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int nStartX, int nStartY,
+                      int nDirection, const CWindow& window, const QRRect& rcWindow) {
+    int nColour = PixelAt(pImage, nWidth, nHeight, nStartX, nStartY);
+    QRPoint ptSize = qr::RectSize(rcWindow);
+    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
+    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+
+    // A boundary visits each window pixel in at most eight directions before it
+    // must repeat a state; a walk longer than that can never close and is cut off.
+    long long nWindowPixels =
+        static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
+    long long nMaxSteps = 8 * nWindowPixels + 8;
+
+    int x = nStartX, y = nStartY, d = nDirection;
+    bool bFirstSet = false;
+    int nFirstX = 0, nFirstY = 0, nFirstD = 0;
+    for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
+        for (int k = 1; k < 8; ++k) {
+            int n = (d + k) % 8;
+            if (PixelAt(pImage, nWidth, nHeight, x + s_nDx[n], y + s_nDy[n]) == nColour) {
+                x += s_nDx[n];
+                y += s_nDy[n];
+                d = s_nNextBase[n];
+                m_Points.push_back({static_cast<float>(x), static_cast<float>(y)});
+                break;
+            }
+        }
+        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return !m_Points.empty();
+        bool bOutside = window.bClosedRight
+                            ? (x < window.x0 || x > window.x1 || y < window.y0 || y > window.y1)
+                            : (x < window.x0 || x >= window.x1 || y < window.y0 || y >= window.y1);
+        if (bOutside) return false;
+        if (!bFirstSet) {
+            bFirstSet = true;
+            nFirstX = x;
+            nFirstY = y;
+            nFirstD = d;
+        }
+    }
+    return false;
+}
+
+void CContour::Analyse(int nFlags) {
+    ASSERT(!m_Points.empty());
+    if (m_Points.empty()) return;
+    if (nFlags & ANALYSE_CENTROID) {
+        float fSumX = 0.0f, fSumY = 0.0f;
+        for (const QRPoint& pt : m_Points) {
+            fSumX += pt.x;
+            fSumY += pt.y;
+        }
+        float fScale = 1.0f / static_cast<float>(m_Points.size());
+        m_ptCentroid = {fSumX * fScale, fSumY * fScale};
+    }
+    if (nFlags & ANALYSE_BOUNDS) {
+        QRRect rc{1.0e10f, 1.0e10f, 0.0f, 0.0f};
+        for (const QRPoint& pt : m_Points) {
+            if (pt.x <= rc.left) rc.left = pt.x;
+            if (pt.x >= rc.right) rc.right = pt.x;
+            if (pt.y <= rc.top) rc.top = pt.y;
+            if (pt.y >= rc.bottom) rc.bottom = pt.y;
+        }
+        m_rcBounds = rc;
+    }
+}

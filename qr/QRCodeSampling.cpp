@@ -1,0 +1,101 @@
+// Module sampling: the grid of module centres in the frame, one Otsu threshold
+// over those centres, and a correction of single modules against their four
+// neighbours.
+
+#include "net/Assert.h"
+#include "qr/QRCode.h"
+#include "recognition/Binarizer.h"
+
+namespace {
+
+int GreyAt(const std::uint8_t* pImage, int nWidth, QRPoint pt) {
+    // Every grid point lies inside the frame: BuildGrid refuses any other.
+    return pImage[static_cast<long long>(qr::RoundPixel(pt.y)) * nWidth + qr::RoundPixel(pt.x)];
+}
+
+}  // namespace
+
+bool CQRCode::BuildGrid() {
+    const int N = m_nDimension;
+    if (N < 21) return false;
+    const int nSide = N + 2;
+    std::unique_ptr<QRPoint[]> pGrid(new QRPoint[static_cast<std::size_t>(nSide) * nSide]);
+    // One ring of modules outside the symbol is mapped too: the neighbour
+    // correction of the outermost modules reads it.
+    for (int c = 0; c < nSide; ++c) {
+        for (int r = 0; r < nSide; ++r) {
+            QRPoint P = qr::MapPoint(m_Mapping, static_cast<float>(c) - 0.5f, static_cast<float>(r) - 0.5f);
+            int x = qr::RoundPixel(P.x), y = qr::RoundPixel(P.y);
+            if (x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight) {
+                Trace("Couldn't build grid");
+                m_pGrid.reset();
+                return false;
+            }
+            pGrid[static_cast<std::size_t>(r) * nSide + c] = P;
+        }
+    }
+    m_pGrid = std::move(pGrid);
+    return true;
+}
+
+bool CQRCode::SampleModules(bool bRowMajor) {
+    if (m_pImgGrayscale == nullptr || !m_pGrid || m_nDimension < 21) return false;
+    const int N = m_nDimension;
+    const int nSide = N + 2;
+    auto grey = [&](int r, int c) { return GreyAt(m_pImgGrayscale, m_nWidth, m_pGrid[r * nSide + c]); };
+
+    float fHistogram[256] = {};
+    for (int r = 1; r <= N; ++r)
+        for (int c = 1; c <= N; ++c) fHistogram[grey(r, c)] += 1.0f;
+    const float fScale = 1.0f / (static_cast<float>(N) * static_cast<float>(N));
+    for (float& f : fHistogram) f *= fScale;
+    const int T = GetOtsuThreshold(fHistogram);
+
+    std::unique_ptr<std::uint8_t[]> pModules(new std::uint8_t[static_cast<std::size_t>(N) * N]);
+    for (int k = 0; k < N; ++k) {
+        for (int l = 0; l < N; ++l) {
+            // Element [k * N + l]: module (k, l) row-major, module (l, k) transposed.
+            int nRow = bRowMajor ? k : l, nColumn = bRowMajor ? l : k;
+            int g = grey(nRow + 1, nColumn + 1);
+            bool bDark = m_bInverted ? g >= T : g <= T;
+            pModules[static_cast<std::size_t>(k) * N + l] = bDark ? 1 : 0;
+        }
+    }
+    m_pModules = std::move(pModules);
+    RefineModules(bRowMajor, T);
+    return true;
+}
+
+void CQRCode::RefineModules(bool bRowMajor, int T) {
+    ASSERT(m_pImgGrayscale);
+    if (m_pImgGrayscale == nullptr || !m_pGrid || !m_pModules) return;
+    const int N = m_nDimension;
+    const int nSide = N + 2;
+    auto grey = [&](int r, int c) { return GreyAt(m_pImgGrayscale, m_nWidth, m_pGrid[r * nSide + c]); };
+    const std::uint8_t nDarkIfLow = m_bInverted ? 0 : 1;
+    for (int k = 0; k < N; ++k) {
+        for (int l = 0; l < N; ++l) {
+            int a = bRowMajor ? k : l, b = bRowMajor ? l : k;
+            int C = grey(a + 1, b + 1);
+            int L = grey(a + 1, b), R = grey(a + 1, b + 2);
+            int U = grey(a, b + 1), D = grey(a + 2, b + 1);
+            bool bMinH = L > C && R > C, bMaxH = L < C && R < C;
+            bool bMinV = U > C && D > C, bMaxV = U < C && D < C;
+            bool bExtremeH = bMinH || bMaxH, bExtremeV = bMinV || bMaxV;
+            std::uint8_t& nElement = m_pModules[static_cast<std::size_t>(k) * N + l];
+            // A centre darker (lighter) than all four neighbours is a lone dark (light)
+            // module that the threshold may have missed.
+            if (bMinH && bMinV) {
+                nElement = nDarkIfLow;
+            } else if (bMaxH && bMaxV) {
+                nElement = 1 - nDarkIfLow;
+            } else if (bExtremeH != bExtremeV) {
+                // An extremum in one direction only: compare with the local mean,
+                // the symbol's threshold counted as a fifth neighbour.
+                int nMean = (L + R + U + D + T) / 5;
+                bool bDark = m_bInverted ? C >= nMean : C <= nMean;
+                nElement = bDark ? 1 : 0;
+            }
+        }
+    }
+}

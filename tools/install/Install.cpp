@@ -1,0 +1,87 @@
+#include "tools/install/Install.h"
+
+#include "platform/fs/DeviceFs.h"
+#include "platform/registry/Registry.h"
+#include "tools/install/BeepWav.h"
+
+#include <system_error>
+
+namespace {
+
+constexpr char16_t s_szFolder[] = u"Program Files\\Moxel";
+constexpr char16_t s_szSettingsKey[] = u"Software\\Apps\\Moxel";
+constexpr char16_t s_szSound[] = u"Windows\\msgbox.wav";
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool InstallFolder(std::FILE* pOut, std::FILE* pErrors) {
+    std::filesystem::path host;
+    if (!DevicePathToHost(std::u16string_view(s_szFolder), &host)) return false;
+    std::error_code error;
+    bool bExisted = std::filesystem::is_directory(host, error);
+    if (!CreateDeviceFolder(s_szFolder)) {
+        std::fprintf(pErrors, "moxel-install: cannot create the folder %s\n", host.c_str());
+        return false;
+    }
+    std::fprintf(pOut, "%s folder \"Program Files\\Moxel\" (%s)\n", bExisted ? "kept" : "created", host.c_str());
+    return true;
+}
+
+bool InstallSettingsKey(std::FILE* pOut, std::FILE* pErrors) {
+    HKEY hKey = nullptr;
+    DWORD dwDisposition = 0;
+    LONG nResult = RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_szSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                   nullptr, &hKey, &dwDisposition);
+    if (nResult != ERROR_SUCCESS) {
+        std::fprintf(pErrors, "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\" (error %d)\n",
+                     static_cast<int>(nResult));
+        return false;
+    }
+    RegCloseKey(hKey);
+    std::fprintf(pOut, "%s registry key HKEY_LOCAL_MACHINE\\Software\\Apps\\Moxel\n",
+                 dwDisposition == REG_CREATED_NEW_KEY ? "created" : "kept");
+    return true;
+}
+
+bool InstallSound(std::FILE* pOut, std::FILE* pErrors) {
+    std::filesystem::path host;
+    if (!DevicePathToHost(std::u16string_view(s_szSound), &host)) return false;
+    if (Exists(host)) {
+        std::fprintf(pOut, "kept sound \"Windows\\msgbox.wav\"\n");
+        return true;
+    }
+    if (!WriteHostFileAtomically(host, MakeBeepWav())) {
+        std::fprintf(pErrors, "moxel-install: cannot write %s\n", host.c_str());
+        return false;
+    }
+    std::fprintf(pOut, "created sound \"Windows\\msgbox.wav\" (%s)\n", host.c_str());
+    return true;
+}
+
+// The in-process COM servers that the installation registers, as the device's
+// regsvr would: each library is loaded and its DllRegisterServer called.
+// FIXME: empty until the motion-filter library exists; its registration is
+// added here, and registering again must leave the registry as it is.
+bool RegisterComServers(std::FILE* pOut, std::FILE* /*pErrors*/) {
+    std::fprintf(pOut, "no COM servers to register yet\n");
+    return true;
+}
+
+} // namespace
+
+bool RunInstall(std::FILE* pOut, std::FILE* pErrors) {
+    std::filesystem::path root;
+    if (!GetDeviceRoot(&root)) {
+        std::fprintf(pErrors, "moxel-install: no device root: set MOXEL_DEVICE_ROOT or HOME\n");
+        return false;
+    }
+    std::fprintf(pOut, "device root %s\n", root.c_str());
+    bool bOk = InstallFolder(pOut, pErrors);
+    bOk = InstallSettingsKey(pOut, pErrors) && bOk;
+    bOk = InstallSound(pOut, pErrors) && bOk;
+    bOk = RegisterComServers(pOut, pErrors) && bOk;
+    return bOk;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Test-time EAN-13 / UPC-A renderer: the 95 modules of a code and a camera-like
+// grey frame showing it at any position, size and angle.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The modules of a 13-digit EAN code ('1' dark, '0' light, guards included), or an
+// empty string when strDigits is not 13 digits. A UPC-A code is its 12 digits with a
+// leading 0. The check digit is taken as given, so wrong codes can be drawn too.
+std::string EANModules(const std::string& strDigits);
+
+// The 13 digits with the check digit computed for the first 12.
+std::string WithEANCheckDigit(const std::string& strTwelveDigits);
+
+struct CEANRenderOptions {
+    int m_nWidth = 320;
+    int m_nHeight = 240;
+    float m_fModule = 2.0f;      // pixels per module
+    float m_fAngle = 0.0f;       // degrees; 0 reads left to right, 90 top to bottom
+    float m_fCentreX = -1.0f;    // centre of the bar field; -1 puts it at the frame centre
+    float m_fCentreY = -1.0f;
+    float m_fBarHeight = 60.0f;  // pixels
+    std::uint8_t m_nDark = 40;
+    std::uint8_t m_nLight = 210;
+    std::uint8_t m_nSurround = 130;  // the scene around the label
+    float m_fMargin = 12.0f;         // label beyond the bars, in modules, on every side
+    int m_nNoise = 4;                // uniform noise of +-m_nNoise grey levels, fixed seed
+    bool m_bInverted = false;        // light bars on a dark label
+};
+
+// A frame of m_nWidth x m_nHeight grey bytes, row-major: the code on its label on a
+// plain surround. Each pixel is the mean of 4 x 4 sub-samples, so edges are
+// anti-aliased as in a camera picture.
+std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRenderOptions& options);

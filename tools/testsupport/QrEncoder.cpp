@@ -1,0 +1,81 @@
+#include "tools/testsupport/QrEncoder.h"
+
+#include <qrencode.h>
+
+#include <string>
+
+// Exported by the library but not declared in its public header: encoding with a
+// chosen mask instead of the best-scoring one.
+extern "C" QRcode* QRcode_encodeMask(QRinput* input, int mask);
+
+namespace {
+
+QRencodeMode ModeOf(ETestMode eMode) {
+    switch (eMode) {
+        case ETestMode::Numeric: return QR_MODE_NUM;
+        case ETestMode::Alphanumeric: return QR_MODE_AN;
+        case ETestMode::Byte: return QR_MODE_8;
+        case ETestMode::Kanji: return QR_MODE_KANJI;
+        case ETestMode::Eci: return QR_MODE_ECI;
+    }
+    return QR_MODE_8;
+}
+
+}  // namespace
+
+bool EncodeTestSymbol(const std::vector<CTestSegment>& vSegments, int nVersion, int nLevel, int nMask, CTestSymbol& symbol) {
+    QRinput* pInput = QRinput_new2(nVersion, static_cast<QRecLevel>(nLevel));
+    if (pInput == nullptr) return false;
+    for (const CTestSegment& segment : vSegments) {
+        if (segment.m_eMode == ETestMode::Eci) {
+            if (QRinput_appendECIheader(pInput, static_cast<unsigned>(std::stoul(segment.m_strData))) != 0) {
+                QRinput_free(pInput);
+                return false;
+            }
+            continue;
+        }
+        const auto* pData = reinterpret_cast<const unsigned char*>(segment.m_strData.data());
+        if (QRinput_append(pInput, ModeOf(segment.m_eMode), static_cast<int>(segment.m_strData.size()), pData) != 0) {
+            QRinput_free(pInput);
+            return false;
+        }
+    }
+    QRcode* pCode = QRcode_encodeMask(pInput, nMask);
+    QRinput_free(pInput);
+    if (pCode == nullptr) return false;
+    const bool bExact = pCode->version == nVersion;
+    if (bExact) {
+        symbol.m_nVersion = pCode->version;
+        symbol.m_nDimension = pCode->width;
+        const std::size_t nSize = static_cast<std::size_t>(pCode->width) * static_cast<std::size_t>(pCode->width);
+        symbol.m_vModules.resize(nSize);
+        for (std::size_t i = 0; i < nSize; ++i) symbol.m_vModules[i] = pCode->data[i] & 1;
+    }
+    QRcode_free(pCode);
+    return bExact;
+}
+
+// Exported by the library for its own use, declared here as it defines them.
+extern "C" void QRspec_getEccSpec(int version, QRecLevel level, int spec[5]);
+extern "C" unsigned int QRspec_getFormatInfo(int mask, QRecLevel level);
+extern "C" int QRspec_getRemainder(int version);
+
+CReferenceBlocks ReferenceBlocks(int nVersion, int nLevel) {
+    int spec[5] = {};
+    QRspec_getEccSpec(nVersion, static_cast<QRecLevel>(nLevel), spec);
+    CReferenceBlocks blocks;
+    blocks.m_nShortBlocks = spec[0];
+    blocks.m_nShortData = spec[1];
+    blocks.m_nEccPerBlock = spec[2];
+    blocks.m_nLongBlocks = spec[3];
+    blocks.m_nLongData = spec[4];
+    return blocks;
+}
+
+unsigned ReferenceFormatWord(int nMask, int nLevel) {
+    return QRspec_getFormatInfo(nMask, static_cast<QRecLevel>(nLevel));
+}
+
+int ReferenceRemainderBits(int nVersion) {
+    return QRspec_getRemainder(nVersion);
+}
