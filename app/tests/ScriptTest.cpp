@@ -213,6 +213,34 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeTest, ::testing::Values(CScreen{240,
                              return std::to_string(info.param.m_nWidth) + "x" + std::to_string(info.param.m_nHeight);
                          });
 
+TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
+    // The installation makes the settings key without values: the next start is the first.
+    std::string strInstall = "MOXEL_DEVICE_ROOT='" + (m_pathDir / "root").string() + "' '" MOXEL_INSTALL
+                             "' >'" + (m_pathDir / "install.out").string() + "' 2>&1";
+    ASSERT_EQ(std::system(strInstall.c_str()), 0) << ReadFile(m_pathDir / "install.out");
+    CRun first = Run(
+        "wait 500\n"
+        "dump\n"
+        "expect Пропустить 10000\n"
+        "expect \"Наведите камеру\"\n"
+        "key right-soft\nexpect \"Для получения\"\n"
+        "key right-soft\nexpect Конец\n"
+        "key right-soft\n"
+        "expect \"Открытие камеры...\"\n"
+        "quit\n",
+        "", "first");
+    ASSERT_EQ(first.m_nExit, 0) << first.m_strErr;
+    // While the splash shows, the tutorial is not there yet.
+    std::string strSplash = first.m_strOut.substr(0, first.m_strOut.find("[screen] Наведите"));
+    EXPECT_NE(strSplash.find("id=1000"), std::string::npos);
+    EXPECT_EQ(strSplash.find("Пропустить"), std::string::npos);
+
+    CRun second = Run("expect \"Открытие камеры...\" 10000\nwait 1000\ndump\nquit\n", "", "second");
+    ASSERT_EQ(second.m_nExit, 0) << second.m_strErr;
+    EXPECT_EQ(second.m_strOut.find("Пропустить"), std::string::npos) << second.m_strOut;
+    EXPECT_EQ(second.m_strOut.find("dialog class"), std::string::npos) << second.m_strOut;
+}
+
 TEST_F(ScriptTest, ASecondStartOnlyBringsTheFirstForward) {
     CRun first;
     std::thread threadFirst([&] { first = Run("expect Меню 10000\nwait 8000\nquit\n", "", "first"); });

@@ -20,5 +20,7 @@ std::unique_ptr<IPresenter> CreateSdlPresenter(int nScale);
 // Plays a WAV file through the desktop presenter's audio, if one is running;
 // false otherwise (or when the file cannot be played).
 bool PlayWaveFile(const std::string& strPath);
+// Stops the sound that plays, if any.
+void StopWaveFile();
 
 }  // namespace ui

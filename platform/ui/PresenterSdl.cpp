@@ -128,3 +128,13 @@ bool PlayWaveFile(const std::string& strPath) {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+void StopWaveFile() {
+    std::lock_guard lock(s_mutexAudio);
+    if (s_nAudioDevice) SDL_CloseAudioDevice(s_nAudioDevice);
+    s_nAudioDevice = 0;
+}
+
+}  // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/ui/Program.h"
 
+#include "platform/device/Sound.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/InstanceLink.h"
 #include "platform/ui/MessageQueue.h"
@@ -119,6 +120,16 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     bool bDesktop = false;
     std::unique_ptr<ui::IPresenter> pPresenter = ChoosePresenter(options.m_bHeadless, bDesktop);
     options.m_bInteractive = !bDesktop && isatty(STDIN_FILENO);
+    // Sounds are heard through the desktop window's audio; headless they are
+    // only recorded.
+    if (bDesktop)
+        SetSoundPlayer([](const CPlayedSound& sound, const std::filesystem::path& pathHost) {
+            if (sound.m_strSound.empty()) {
+                ui::StopWaveFile();
+                return true;
+            }
+            return !pathHost.empty() && ui::PlayWaveFile(pathHost.string());
+        });
     ui::SetPresenter(pPresenter.get());
     ui::EnableInstancePublishing(true);
 
@@ -148,6 +159,7 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     if (threadScript.joinable()) threadScript.join();
     if (threadTerminal.joinable()) threadTerminal.join();
     ui::StopInstanceLink();
+    if (bDesktop) SetSoundPlayer(nullptr);
     ui::SetPresenter(nullptr);
     pPresenter.reset();
     if (bScript) return bScriptOk && nResult == 0 ? 0 : kExitScriptFailed;
