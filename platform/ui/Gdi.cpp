@@ -101,6 +101,14 @@ CGdiTables& Tables() {
 }
 
 HGDIOBJ ObjectHandle(std::uintptr_t n) { return reinterpret_cast<HGDIOBJ>(n); }
+
+HGDIOBJ AddObject(CGdiObject o) {
+    CGdiTables& t = Tables();
+    std::lock_guard lock(t.m_mutex);
+    std::uintptr_t nKey = t.m_nNextObject++;
+    t.m_mapObjects[nKey] = std::move(o);
+    return ObjectHandle(nKey);
+}
 std::uintptr_t ObjectKey(HGDIOBJ h) { return reinterpret_cast<std::uintptr_t>(h); }
 HDC ContextHandle(std::uintptr_t n) { return reinterpret_cast<HDC>(n); }
 std::uintptr_t ContextKey(HDC h) { return reinterpret_cast<std::uintptr_t>(h); }
@@ -187,11 +195,7 @@ HBITMAP CreateBitmapObject(int nWidth, int nHeight, std::vector<std::uint8_t> vR
     o.m_nWidth = nWidth;
     o.m_nHeight = nHeight;
     o.m_pPixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(vRgb));
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    std::uintptr_t nKey = t.m_nNextObject++;
-    t.m_mapObjects[nKey] = std::move(o);
-    return ObjectHandle(nKey);
+    return AddObject(std::move(o));
 }
 
 }  // namespace ui
@@ -276,11 +280,7 @@ HBRUSH CreateSolidBrush(COLORREF cr) {
     CGdiObject o;
     o.m_eKind = EObjectKind::Brush;
     o.m_cr = cr;
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    std::uintptr_t nKey = t.m_nNextObject++;
-    t.m_mapObjects[nKey] = o;
-    return ObjectHandle(nKey);
+    return AddObject(o);
 }
 
 HPEN CreatePen(int nStyle, int /*nWidth*/, COLORREF cr) {
@@ -288,11 +288,7 @@ HPEN CreatePen(int nStyle, int /*nWidth*/, COLORREF cr) {
     CGdiObject o;
     o.m_eKind = EObjectKind::Pen;
     o.m_cr = cr;
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    std::uintptr_t nKey = t.m_nNextObject++;
-    t.m_mapObjects[nKey] = o;
-    return ObjectHandle(nKey);
+    return AddObject(o);
 }
 
 BOOL DeleteObject(HGDIOBJ hObject) {

@@ -113,14 +113,14 @@ std::unique_ptr<IPresenter> CreateSdlPresenter(int nScale) {
 
 bool PlayWaveFile(const std::string& strPath) {
     if (!s_bAudioReady) return false;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* pData = nullptr;
     Uint32 nLength = 0;
-    if (!SDL_LoadWAV(strPath.c_str(), &spec, &pData, &nLength)) return false;
+    if (!SDL_LoadWAV(strPath.c_str(), &format, &pData, &nLength)) return false;
     std::lock_guard lock(s_mutexAudio);
     // One sound at a time: a new one replaces what is still playing.
     if (s_nAudioDevice) SDL_CloseAudioDevice(s_nAudioDevice);
-    s_nAudioDevice = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    s_nAudioDevice = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     bool bOk = s_nAudioDevice != 0 && SDL_QueueAudio(s_nAudioDevice, pData, nLength) == 0;
     if (bOk) SDL_PauseAudioDevice(s_nAudioDevice, 0);
     SDL_FreeWAV(pData);
