@@ -17,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,6 +160,38 @@ TEST(SendMessageTest, SenderIsReleasedWhenTheOwnerThreadEnds) {
     owner.join();
     ASSERT_EQ(result.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
+}
+
+std::vector<WPARAM> s_vActivations;
+
+LRESULT ActivationProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_ACTIVATE) s_vActivations.push_back(LOWORD(wParam));
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+INT_PTR ClosesItself(HWND hDlg, UINT uMsg, WPARAM, LPARAM) {
+    if (uMsg == WM_INITDIALOG) PostMessageW(hDlg, WM_COMMAND, IDOK, 0);
+    if (uMsg == WM_COMMAND) EndDialog(hDlg, IDOK);
+    return uMsg == WM_INITDIALOG || uMsg == WM_COMMAND;
+}
+
+TEST(ActivationTest, AModalDialogDeactivatesItsOwnerUntilItCloses) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ActivationProc;
+    wc.lpszClassName = u"ActivationTestWindow";
+    ASSERT_TRUE(RegisterClassW(&wc));
+    s_vActivations.clear();
+    HWND hWnd = CreateWindowExW(0, u"ActivationTestWindow", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_EQ(GetActiveWindow(), hWnd);
+    DLGTEMPLATEW tmpl{DS_SETFONT, 100, 100, u"MS Shell Dlg", 8, nullptr, 0};
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &tmpl, hWnd, ClosesItself, 0), IDOK);
+    const std::vector<WPARAM> vExpected = {WA_ACTIVE, WA_INACTIVE, WA_ACTIVE};
+    EXPECT_EQ(s_vActivations, vExpected);
+    EXPECT_EQ(GetActiveWindow(), hWnd);
+    EXPECT_TRUE(IsWindowEnabled(hWnd));
+    DestroyWindow(hWnd);
 }
 
 TEST(PostMessageTest, MessagesForADestroyedWindowAreDropped) {
