@@ -1,0 +1,206 @@
+#include "platform/ui/Dialog.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+
+using namespace ui;
+
+namespace ui {
+
+int DialogBaseX() {
+    // The average width of the Latin letters, as the phone's dialog manager
+    // measures its font.
+    static const std::u16string s_strAlphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    int nWidth = CTextRenderer::Get().Width(s_strAlphabet, SystemFontPixels());
+    return std::max(1, (nWidth / 26 + 1) / 2);
+}
+
+int DialogBaseY() { return std::max(1, CTextRenderer::Get().LineHeight(SystemFontPixels())); }
+
+namespace {
+
+int ToPixelsX(int n) { return n * DialogBaseX() / 4; }
+int ToPixelsY(int n) { return n * DialogBaseY() / 8; }
+
+bool IsTabStop(CWindowData* p) {
+    if (!p || !(p->m_dwStyle & WS_VISIBLE) || (p->m_dwStyle & WS_DISABLED)) return false;
+    return (p->m_dwStyle & WS_TABSTOP) || p->m_eKind == EWindowKind::Button || p->m_eKind == EWindowKind::ListBox;
+}
+
+}  // namespace
+
+bool MoveDialogFocus(HWND hFrom, bool bForward) {
+    HWND hNext = nullptr;
+    {
+        CWindowTable& table = CWindowTable::Get();
+        std::lock_guard lock(table.m_cs);
+        CWindowData* pFrom = table.Find(hFrom);
+        if (!pFrom) return false;
+        CWindowData* pDialog = pFrom->m_hParent ? table.Find(pFrom->m_hParent) : pFrom;
+        if (!pDialog) return false;
+        std::vector<HWND> vStops;
+        for (HWND h : pDialog->m_vChildren)
+            if (IsTabStop(table.Find(h))) vStops.push_back(h);
+        if (vStops.empty()) return false;
+        auto it = std::find_if(vStops.begin(), vStops.end(), [&](HWND h) { return HandleKey(h) == HandleKey(hFrom); });
+        if (it == vStops.end()) {
+            hNext = bForward ? vStops.front() : vStops.back();
+        } else if (bForward) {
+            if (it + 1 == vStops.end()) return false;
+            hNext = *(it + 1);
+        } else {
+            if (it == vStops.begin()) return false;
+            hNext = *(it - 1);
+        }
+    }
+    SetFocus(hNext);
+    return true;
+}
+
+LRESULT DialogWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    auto pfnDialog = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(hWnd, DWL_DLGPROC));
+    SetWindowLongPtrW(hWnd, DWL_MSGRESULT, 0);
+    INT_PTR nResult = pfnDialog ? pfnDialog(hWnd, uMsg, wParam, lParam) : FALSE;
+    if (nResult) {
+        LONG_PTR nMsgResult = GetWindowLongPtrW(hWnd, DWL_MSGRESULT);
+        return (uMsg == WM_INITDIALOG || !nMsgResult) ? nResult : nMsgResult;
+    }
+    switch (uMsg) {
+    case WM_CLOSE:
+        PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP) MoveDialogFocus(hWnd, wParam == VK_DOWN);
+        return 0;
+    case WM_INITDIALOG:
+        return 0;
+    default:
+        return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+}
+
+}  // namespace ui
+
+namespace {
+
+void CreateControls(HWND hDlg, HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate) {
+    for (int i = 0; i < pTemplate->nItems && pTemplate->pItems; ++i) {
+        const DLGITEMTEMPLATEW& item = pTemplate->pItems[i];
+        HWND hItem = CreateWindowRecord(item.pszClass, 0, item.pszText, (item.style | WS_CHILD) & ~WS_POPUP,
+                                        ToPixelsX(item.x), ToPixelsY(item.y), ToPixelsX(item.cx), ToPixelsY(item.cy),
+                                        hDlg, item.id, hInstance);
+        if (!hItem) continue;
+        {
+            CWindowTable& table = CWindowTable::Get();
+            std::lock_guard lock(table.m_cs);
+            if (CWindowData* p = table.Find(hItem)) p->m_nImageId = item.nImageId;
+        }
+        CREATESTRUCTW cs{};
+        cs.hInstance = hInstance;
+        cs.hwndParent = hDlg;
+        cs.style = static_cast<LONG>(item.style);
+        cs.lpszName = item.pszText;
+        cs.lpszClass = item.pszClass;
+        CallProcedure(hItem, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+        FinishCreate(hItem);
+    }
+}
+
+HWND FirstTabStop(HWND hDlg) {
+    CWindowTable& table = CWindowTable::Get();
+    std::lock_guard lock(table.m_cs);
+    CWindowData* p = table.Find(hDlg);
+    if (!p) return nullptr;
+    for (HWND h : p->m_vChildren)
+        if (IsTabStop(table.Find(h))) return h;
+    return nullptr;
+}
+
+bool DialogEnded(HWND hDlg, INT_PTR& nResult) {
+    CWindowTable& table = CWindowTable::Get();
+    std::lock_guard lock(table.m_cs);
+    CWindowData* p = table.Find(hDlg);
+    if (!p) return true;
+    nResult = p->m_nDialogResult;
+    return p->m_bDialogEnded;
+}
+
+HWND CreateDialogWindow(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND hWndParent, DLGPROC pfnDialog,
+                        LPARAM lInitParam) {
+    if (!pTemplate) return nullptr;
+    RegisterBuiltinClasses();
+    DWORD dwStyle = pTemplate->style & ~(WS_CHILD | WS_VISIBLE);
+    HWND hDlg = CreateWindowRecord(u"#32770", 0, nullptr, dwStyle, 0, 0, ToPixelsX(pTemplate->cx),
+                                   ToPixelsY(pTemplate->cy), hWndParent, 0, hInstance);
+    if (!hDlg) return nullptr;
+    SetWindowLongPtrW(hDlg, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(pfnDialog));
+    CreateControls(hDlg, hInstance, pTemplate);
+    HWND hFirst = FirstTabStop(hDlg);
+    if (CallProcedure(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(hFirst), lInitParam) && hFirst) {
+        CWindowTable& table = CWindowTable::Get();
+        std::lock_guard lock(table.m_cs);
+        if (CWindowData* p = table.Find(hDlg); p && !table.Find(p->m_hLastFocus)) p->m_hLastFocus = hFirst;
+    }
+    FinishCreate(hDlg);
+    return hDlg;
+}
+
+}  // namespace
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND hWndParent,
+                                DLGPROC pfnDialog, LPARAM lInitParam) {
+    HWND hDlg = CreateDialogWindow(hInstance, pTemplate, hWndParent, pfnDialog, lInitParam);
+    if (!hDlg) return -1;
+    HWND hOwner = GetWindow(hDlg, GW_OWNER);
+    bool bReenable = hOwner && IsWindowEnabled(hOwner);
+    if (bReenable) EnableWindow(hOwner, FALSE);
+    INT_PTR nResult = 0;
+    if (!DialogEnded(hDlg, nResult)) ShowWindow(hDlg, SW_SHOW);
+    while (!DialogEnded(hDlg, nResult)) {
+        MSG msg;
+        if (!GetMessageW(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            nResult = IDCANCEL;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (!IsWindow(hDlg)) nResult = nResult ? nResult : -1;
+    if (bReenable) EnableWindow(hOwner, TRUE);
+    DestroyWindow(hDlg);
+    return nResult;
+}
+
+HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND hWndParent,
+                                DLGPROC pfnDialog, LPARAM lInitParam) {
+    HWND hDlg = CreateDialogWindow(hInstance, pTemplate, hWndParent, pfnDialog, lInitParam);
+    if (hDlg && (pTemplate->style & WS_VISIBLE)) ShowWindow(hDlg, SW_SHOW);
+    return hDlg;
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
+    {
+        CWindowTable& table = CWindowTable::Get();
+        std::lock_guard lock(table.m_cs);
+        CWindowData* p = table.Find(hDlg);
+        if (!p || p->m_eKind != EWindowKind::Dialog) return FALSE;
+        p->m_bDialogEnded = true;
+        p->m_nDialogResult = nResult;
+    }
+    ShowWindow(hDlg, SW_HIDE);
+    // Wakes the dialog's loop, which checks the flag after each message.
+    PostMessageW(hDlg, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND hDlg, RECT* pRect) {
+    if (!pRect || !IsWindow(hDlg)) return FALSE;
+    *pRect = RECT{ToPixelsX(pRect->left), ToPixelsY(pRect->top), ToPixelsX(pRect->right), ToPixelsY(pRect->bottom)};
+    return TRUE;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Drawing: device contexts, brushes and pens, rectangles and text.
+//
+// A device context from BeginPaint during the window's WM_PAINT draws into the
+// screen frame being composed, clipped to the window's visible part. Outside a
+// paint pass (BeginPaint elsewhere, GetDC) a context measures text exactly the
+// same way but draws nothing; BeginPaint there asks for a redraw instead, which
+// comes back as WM_PAINT. Text is UTF-16 and rendered with the screen's font.
+
+#include "platform/ui/UiTypes.h"
+
+HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* pPaint);
+HDC GetDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hDC);
+
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+int SetBkMode(HDC hDC, int nMode);
+int GetBkMode(HDC hDC);
+COLORREF SetTextColor(HDC hDC, COLORREF crColor);
+COLORREF GetTextColor(HDC hDC);
+COLORREF SetBkColor(HDC hDC, COLORREF crColor);
+
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;
+HGDIOBJ GetStockObject(int nObject);
+
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+DWORD GetSysColor(int nIndex);
+HBRUSH GetSysColorBrush(int nIndex);
+
+HBRUSH CreateSolidBrush(COLORREF crColor);
+constexpr int PS_SOLID = 0;
+HPEN CreatePen(int nStyle, int nWidth, COLORREF crColor);
+BOOL DeleteObject(HGDIOBJ hObject);
+HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
+
+// Outline with the selected pen, inside filled with the selected brush; the
+// right and bottom edges are excluded.
+BOOL Rectangle(HDC hDC, int left, int top, int right, int bottom);
+int FillRect(HDC hDC, const RECT* pRect, HBRUSH hBrush);
+
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
+// Lays the text out in the rectangle and draws it (or, with DT_CALCRECT, only
+// sets the rectangle's right and bottom to the laid-out block). CR LF, LF and
+// CR break lines unless DT_SINGLELINE. DT_WORDBREAK wraps at spaces; a word
+// wider than the rectangle is broken between letters rather than cut off.
+// DT_END_ELLIPSIS ends text that does not fit with "…". Returns the height of
+// the text, 0 on failure.
+int DrawTextW(HDC hDC, LPCWSTR pszText, int nCount, RECT* pRect, UINT uFormat);
+
+// The text's extent on one line.
+BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize);
+
+// Bitmaps from the application's resources (see Resource.h), drawn 1:1.
+BOOL DrawBitmap(HDC hDC, int x, int y, HBITMAP hBitmap);
+BOOL GetBitmapSize(HBITMAP hBitmap, SIZE* pSize);
