@@ -30,7 +30,7 @@ const CSetFloor s_Floors[] = {
     {"synthetic", "qr-perspective", 22},
     {"synthetic", "qr-degraded", 21},
     {"synthetic", "qr-inverted", 24},
-    {"synthetic", "qr-highversion", 21},
+    {"synthetic", "qr-highversion", 22},
     {"synthetic", "qr-small", 23},
     {"synthetic", "negatives", 0},
     {"real-dev", "real-qr-1", 4},
