@@ -24,7 +24,8 @@ constexpr float kCentroidTolerance = 0.142857f;
 // Bounds on the work of one Locate, whatever the image holds. A real frame shows a
 // handful of patterns; a hostile or noisy one could otherwise offer a candidate on
 // every row of every column. The data modules of a large symbol in a 1280 x 960
-// frame pass the run test some 30 000 times before all three corners are seen.
+// frame pass the run test many thousands of times before all three corners are
+// seen, and the limits leave room for that.
 constexpr std::size_t kMaxPatterns = 64;
 constexpr int kMaxCandidates = 65536;     // windows that pass the vertical run test
 constexpr int kMaxConfirmations = 16384;  // candidates that reach the contour traces
