@@ -66,43 +66,43 @@ bool CQRCode::SegmentTouchesColour(const QRSegment& segment) const {
     return false;
 }
 
-bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLimit) const {
-    const QRPoint P0 = segment.p0, P1 = segment.p1;
-    if (P0 == P1 || !(fLimit >= 0.0f)) return false;
-    if (fLimit == 0.0f) return true;
-    const std::uint8_t nColour = segment.nColour;
+namespace {
 
-    // The normal that points away from the reference (top-left) centre: outward.
-    QRPoint d = P1 - P0;
-    QRPoint n{d.y, -d.x};
-    if (!((ptReference.x - P0.x) * d.y + (ptReference.y - P0.y) * (-d.x) < 0.0f)) n = n * -1.0f;
-    n = qr::Normalised(n);
+// A line moved parallel to itself, each end on its own, along the outward normal.
+// Each half of the line is tested on its own, so the two ends move separately and
+// the line can tilt to follow a symbol seen in perspective.
+struct CMovingLine {
+    const CQRCode& reader;
+    QRPoint P0, P1;  // where the ends started
+    QRPoint n;       // unit normal, outward
+    std::uint8_t nColour;
 
-    // Each half of the line is tested on its own, so the two ends move separately
-    // and the line can tilt to follow a symbol seen in perspective.
-    auto touching = [&](float a, float b, bool* pFirst, bool* pSecond, QRSegment* pTried) {
+    // The line with its ends a and b pixels out; whether each half touches dark.
+    QRSegment At(float a, float b, bool* pFirst, bool* pSecond) const {
         QRPoint Q0 = P0 + n * a, Q1 = P1 + n * b;
         QRPoint ptMid = (Q0 + Q1) * 0.5f;
-        *pFirst = SegmentTouchesColour(qr::MakeSegment(Q0, ptMid, nColour));
-        *pSecond = SegmentTouchesColour(qr::MakeSegment(ptMid, Q1, nColour));
-        *pTried = qr::MakeSegment(Q0, Q1, nColour);
-    };
+        *pFirst = reader.SegmentTouchesColour(qr::MakeSegment(Q0, ptMid, nColour));
+        *pSecond = reader.SegmentTouchesColour(qr::MakeSegment(ptMid, Q1, nColour));
+        return qr::MakeSegment(Q0, Q1, nColour);
+    }
 
     // Push out: the end whose half still touches dark moves one pixel further.
     // Every round moves an end, so this ends after at most 2 * (limit + 1) rounds.
-    QRSegment S = segment;
-    float s0 = 0.0f, s1 = 0.0f;
-    while (s1 <= fLimit) {
-        bool t0 = false, t1 = false;
-        QRSegment tried;
-        touching(s0, s1, &t0, &t1, &tried);
-        if (!t0 && !t1) break;
-        if (t0) s0 += 1.0f;
-        if (t1) s1 += 1.0f;
-        S = tried;
-        if (s0 > fLimit) break;
+    // Returns the last line that touched (the start line when none did).
+    QRSegment PushOut(const QRSegment& start, float fLimit) const {
+        QRSegment S = start;
+        float s0 = 0.0f, s1 = 0.0f;
+        while (s1 <= fLimit) {
+            bool t0 = false, t1 = false;
+            QRSegment tried = At(s0, s1, &t0, &t1);
+            if (!t0 && !t1) break;
+            if (t0) s0 += 1.0f;
+            if (t1) s1 += 1.0f;
+            S = tried;
+            if (s0 > fLimit) break;
+        }
+        return S;
     }
-    float a = Distance(S.p0, P0), b = Distance(S.p1, P1);
 
     // Pull back: alternately try each end one pixel inward and keep the move where
     // the line stays clear, until neither end moves any more: the pair of offsets
@@ -112,28 +112,47 @@ bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLim
     // corner lies inside the parallelogram of the three centres, but by no more
     // than the limit: offsets leaving -limit .. limit end it (the line has lost the
     // symbol), and a step count no settling line needs bounds whatever else the
-    // image holds.
-    const int nMaxPullSteps = 8 * (static_cast<int>(fLimit) + 2);
-    QRPoint ptHistory[4] = {};  // (a, b) one to four steps ago, newest first
-    bool bMoveFirst = true;
-    bool bSettled = false;
-    for (int nStep = 0; nStep < nMaxPullSteps && !bSettled; ++nStep) {
-        if (bMoveFirst)
-            a -= 1.0f;
-        else
-            b -= 1.0f;
-        bool t0 = false, t1 = false;
-        touching(a, b, &t0, &t1, &S);
-        if (t0) a += 1.0f;
-        if (t1) b += 1.0f;
-        bMoveFirst = !bMoveFirst;
-        QRPoint ptNow{a, b};
-        bSettled = ptNow == ptHistory[1] || (nStep >= 3 && ptNow == ptHistory[3]);
-        for (int k = 3; k > 0; --k) ptHistory[k] = ptHistory[k - 1];
-        ptHistory[0] = ptNow;
-        if (std::fabs(a) > fLimit || std::fabs(b) > fLimit) break;
+    // image holds. False when the line ends beyond the limit.
+    bool PullBack(float fLimit, float a, float b, QRSegment* pLine) const {
+        const int nMaxPullSteps = 8 * (static_cast<int>(fLimit) + 2);
+        QRPoint ptHistory[4] = {};  // (a, b) one to four steps ago, newest first
+        bool bMoveFirst = true;
+        bool bSettled = false;
+        for (int nStep = 0; nStep < nMaxPullSteps && !bSettled; ++nStep) {
+            if (bMoveFirst)
+                a -= 1.0f;
+            else
+                b -= 1.0f;
+            bool t0 = false, t1 = false;
+            *pLine = At(a, b, &t0, &t1);
+            if (t0) a += 1.0f;
+            if (t1) b += 1.0f;
+            bMoveFirst = !bMoveFirst;
+            QRPoint ptNow{a, b};
+            bSettled = ptNow == ptHistory[1] || (nStep >= 3 && ptNow == ptHistory[3]);
+            for (int k = 3; k > 0; --k) ptHistory[k] = ptHistory[k - 1];
+            ptHistory[0] = ptNow;
+            if (std::fabs(a) > fLimit || std::fabs(b) > fLimit) return false;
+        }
+        return true;
     }
-    if (std::fabs(a) > fLimit || std::fabs(b) > fLimit) return false;
-    segment = qr::MakeSegment(S.p0, S.p1, nColour);
+};
+
+}  // namespace
+
+bool CQRCode::RefineEdgeLine(QRSegment& segment, QRPoint ptReference, float fLimit) const {
+    const QRPoint P0 = segment.p0, P1 = segment.p1;
+    if (P0 == P1 || !(fLimit >= 0.0f)) return false;
+    if (fLimit == 0.0f) return true;
+
+    // The normal that points away from the reference (top-left) centre: outward.
+    QRPoint d = P1 - P0;
+    QRPoint n{d.y, -d.x};
+    if (!((ptReference.x - P0.x) * d.y + (ptReference.y - P0.y) * (-d.x) < 0.0f)) n = n * -1.0f;
+    CMovingLine line{*this, P0, P1, qr::Normalised(n), segment.nColour};
+
+    QRSegment S = line.PushOut(segment, fLimit);
+    if (!line.PullBack(fLimit, Distance(S.p0, P0), Distance(S.p1, P1), &S)) return false;
+    segment = qr::MakeSegment(S.p0, S.p1, segment.nColour);
     return true;
 }
