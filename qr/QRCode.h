@@ -17,6 +17,7 @@
 // carry is the 7089 digits of a numeric version 40-L symbol.
 inline constexpr int QR_TEXT_CAPACITY = 7089 + 1;
 
+#include "qr/Contour.h"
 #include "qr/Geometry.h"
 
 enum QRState : std::int32_t {
@@ -117,6 +118,8 @@ private:
     bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
+    bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]) const;
+    bool TraceRings(const int* h, const int* pVertical, int y, CContour& inner, CContour& outer) const;
     bool SearchExhausted(const CPatternList& patterns) const;
     static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);

@@ -162,49 +162,11 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
         if (qr::RectHoldsPixel(pattern.m_rcBounds, x, y)) return false;
     }
     ++m_nCandidates;
-    // Edges left of the column, outermost first, then right of it, innermost first:
-    // the first three colour changes each way, found in one walk per side.
     int h[6];
-    if (!FindColourChanges(x, y, kLeft, 3, h) || !FindColourChanges(x, y, kRight, 3, h + 3)) return false;
-    std::swap(h[0], h[2]);
-    if (!qr::CheckRatios(h, 6)) return false;
-    // Through its centre a finder pattern spans about as far across as down, at
-    // any rotation; a far wider or taller structure is not one and is not traced.
-    int pw = h[5] - h[0];
-    int ph = t[5] - t[0];
-    if (pw > kMaxSpanRatio * ph || ph > kMaxSpanRatio * pw) return false;
-    int cx = (h[2] + h[3]) / 2;
-
+    if (!HorizontalEdges(x, y, t, h)) return false;
     ++m_nConfirmations;
-    QRRect rcInner = qr::ClampRect({static_cast<float>(h[0] + 1), static_cast<float>(t[0] + 1),
-                                    static_cast<float>(h[5]), static_cast<float>(t[5])},
-                                   m_nWidth, m_nHeight);
-    CContour inner;
-    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
-    // The centre square spans three of the pattern's seven modules. One that fills
-    // nearly the whole pattern is a solid blob, and the costly ring trace is spared.
-    inner.Analyse(CContour::ANALYSE_BOUNDS);
-    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
-    if (ptInner.x > kMaxCentreShare * static_cast<float>(pw) || ptInner.y > kMaxCentreShare * static_cast<float>(ph))
-        return false;
-
-    // The outer ring's window reaches one pattern size beyond the pattern on every side.
-    QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
-                                    static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
-                                   m_nWidth, m_nHeight);
-    CContour outer;
-    // The ring's outer boundary runs about 2 (pw + ph) pixels, less when slanted;
-    // a boundary far longer belongs to a blob of data modules, not to a ring.
-    int nMaxRingPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
-    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, nMaxRingPoints))
-        return false;
-
-    inner.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
-    outer.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
-    float fOffset = qr::VectorLength(outer.m_ptCentroid - inner.m_ptCentroid);
-    if (fOffset > static_cast<float>(pw) * kCentroidTolerance) return false;
-    if (!qr::RectContains(outer.m_rcBounds, inner.m_rcBounds)) return false;
-    if (!SizesAgree(qr::RectSize(outer.m_rcBounds), pw, ph)) return false;
+    CContour inner, outer;
+    if (!TraceRings(h, t, y, inner, outer)) return false;
 
     // The scan point may lie outside a known pattern's rectangle while its traces
     // still find that same pattern (a wide run structure around a small one): a
@@ -216,9 +178,55 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
 
     CFinderPattern pattern;
     pattern.m_rcBounds = qr::RectCentreOn(outer.m_rcBounds, inner.m_ptCentroid);
+    int cx = (h[2] + h[3]) / 2;
     pattern.m_bInverted = m_pImgBinarized[static_cast<long long>(y) * m_nWidth + cx] != 0 ? 1 : 0;
     patterns.push_back(pattern);
     return true;
+}
+
+bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) const {
+    // Edges left of the column, outermost first, then right of it, innermost first:
+    // the first three colour changes each way, found in one walk per side.
+    if (!FindColourChanges(x, y, kLeft, 3, h) || !FindColourChanges(x, y, kRight, 3, h + 3)) return false;
+    std::swap(h[0], h[2]);
+    if (!qr::CheckRatios(h, 6)) return false;
+    // Through its centre a finder pattern spans about as far across as down, at
+    // any rotation; a far wider or taller structure is not one and is not traced.
+    int pw = h[5] - h[0];
+    int ph = t[5] - t[0];
+    return pw <= kMaxSpanRatio * ph && ph <= kMaxSpanRatio * pw;
+}
+
+bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) const {
+    const int pw = h[5] - h[0];
+    const int ph = t[5] - t[0];
+    QRRect rcInner = qr::ClampRect({static_cast<float>(h[0] + 1), static_cast<float>(t[0] + 1),
+                                    static_cast<float>(h[5]), static_cast<float>(t[5])},
+                                   m_nWidth, m_nHeight);
+    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
+    // The centre square spans three of the pattern's seven modules. One that fills
+    // nearly the whole pattern is a solid blob, and the costly ring trace is spared.
+    inner.Analyse(CContour::ANALYSE_BOUNDS);
+    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
+    if (ptInner.x > kMaxCentreShare * static_cast<float>(pw) || ptInner.y > kMaxCentreShare * static_cast<float>(ph))
+        return false;
+
+    // The outer ring's window reaches one pattern size beyond the pattern on every
+    // side. The ring's outer boundary runs about 2 (pw + ph) pixels, less when
+    // slanted; a boundary far longer belongs to a blob of data modules, not to a ring.
+    QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
+                                    static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
+                                   m_nWidth, m_nHeight);
+    int nMaxRingPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
+    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, nMaxRingPoints))
+        return false;
+
+    inner.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
+    outer.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
+    float fOffset = qr::VectorLength(outer.m_ptCentroid - inner.m_ptCentroid);
+    if (fOffset > static_cast<float>(pw) * kCentroidTolerance) return false;
+    if (!qr::RectContains(outer.m_rcBounds, inner.m_rcBounds)) return false;
+    return SizesAgree(qr::RectSize(outer.m_rcBounds), pw, ph);
 }
 
 bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const {
