@@ -71,22 +71,13 @@ void BM_HistogramOnly(benchmark::State& state) {
     SetPixelCounters(state, image);
 }
 
-void BM_BinarizeGlobal(benchmark::State& state) {
+// The third argument: 1 for the global method, 0 for the local one.
+void BM_Binarize(benchmark::State& state) {
     const CLuminanceImage& image = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool bGlobal = state.range(2) != 0;
     CBinarizer binarizer;
     for (auto _ : state) {
-        const std::uint8_t* pImage = binarizer.Binarize(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, true);
-        benchmark::DoNotOptimize(pImage);
-        benchmark::ClobberMemory();
-    }
-    SetPixelCounters(state, image);
-}
-
-void BM_BinarizeLocal(benchmark::State& state) {
-    const CLuminanceImage& image = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    CBinarizer binarizer;
-    for (auto _ : state) {
-        const std::uint8_t* pImage = binarizer.Binarize(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, false);
+        const std::uint8_t* pImage = binarizer.Binarize(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, bGlobal);
         benchmark::DoNotOptimize(pImage);
         benchmark::ClobberMemory();
     }
@@ -97,10 +88,14 @@ void FrameSizes(benchmark::internal::Benchmark* pBenchmark) {
     pBenchmark->Args({320, 240})->Args({640, 480});
 }
 
+void FrameSizesAndMethods(benchmark::internal::Benchmark* pBenchmark) {
+    pBenchmark->ArgNames({"width", "height", "global"});
+    for (int nGlobal : {1, 0}) pBenchmark->Args({320, 240, nGlobal})->Args({640, 480, nGlobal});
+}
+
 }  // namespace
 
 BENCHMARK(BM_HistogramOnly)->Apply(FrameSizes);
-BENCHMARK(BM_BinarizeGlobal)->Apply(FrameSizes);
-BENCHMARK(BM_BinarizeLocal)->Apply(FrameSizes);
+BENCHMARK(BM_Binarize)->Apply(FrameSizesAndMethods);
 
 BENCHMARK_MAIN();

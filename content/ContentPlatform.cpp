@@ -16,17 +16,19 @@
 #include <cstring>
 #include <string>
 
-bool g_bUseIE = true;
-bool g_bUseIELoaded = false;
-
 namespace {
 
-std::atomic<void (*)()> s_pfnLoadUseIE{nullptr};
+std::atomic<UseIEQuery> s_pfnUseIE{nullptr};
 std::atomic<ResultMessageSink> s_pfnMessageSink{nullptr};
 
 constexpr char16_t kResultCaption[] = u"Результат операции";
 // The SMS confirmation's caption is spelt this way on the device.
 constexpr char16_t kSmsResultCaption[] = u"Результат опареции";
+
+// Message box flags and the show command, as the window system numbers them.
+constexpr UINT kBoxOk = 0x0000;
+constexpr UINT kBoxIconError = 0x0010;
+constexpr int kShowWindow = 5;
 
 // The provider data of a text message: 688 bytes, its second and third 32-bit
 // words set to 1.
@@ -44,7 +46,7 @@ bool ShellOpen(LPCWSTR pszFile, LPCWSTR pszParameters, bool* pbStarted) {
     info.lpVerb = u"Open";
     info.lpFile = pszFile;
     info.lpParameters = pszParameters;
-    info.nShow = SW_SHOW;
+    info.nShow = kShowWindow;
     *pbStarted = ShellExecuteEx(&info) != FALSE;
     return info.hProcess != nullptr;
 }
@@ -84,7 +86,7 @@ void CContentPlatform::SendSms(const CTaggedSms& sms) {
                                       reinterpret_cast<const BYTE*>(strText.c_str()),
                                       static_cast<DWORD>(strText.size() * sizeof(char16_t)), aProviderData,
                                       kSmsProviderDataBytes, SMSDE_OPTIMAL, 0, &nMessageId);
-    if (SUCCEEDED(hr)) ShowResult(u"Сообщение отправлено", kSmsResultCaption, MB_OK);
+    if (SUCCEEDED(hr)) ShowResult(u"Сообщение отправлено", kSmsResultCaption, kBoxOk);
     SmsClose(hSms);
 }
 
@@ -107,9 +109,9 @@ void CContentPlatform::AddContact(const CTaggedBusinessCard& card) {
     contact.pszMobileTelephoneNumber = card.m_MobilePhone.GetDisplayText();
     contact.pszEmail1Address = card.m_Email.GetDisplayText();
     if (SUCCEEDED(ContactsAddContact(&contact)))
-        ShowResult(u"Добавление прошло успешно", kResultCaption, MB_OK);
+        ShowResult(u"Добавление прошло успешно", kResultCaption, kBoxOk);
     else
-        ShowResult(u"Ошибка при добавлении в контакты", kResultCaption, MB_ICONERROR);
+        ShowResult(u"Ошибка при добавлении в контакты", kResultCaption, kBoxIconError);
 }
 
 bool CContentPlatform::GetHostName(const char16_t* pszURL, char16_t* pBuff, std::size_t nBuff) {
@@ -124,17 +126,15 @@ CContentPlatform s_platform;
 
 }  // namespace
 
-void SetUseIELoader(void (*pfnLoad)()) { s_pfnLoadUseIE.store(pfnLoad); }
+void SetUseIEQuery(UseIEQuery pfnQuery) { s_pfnUseIE.store(pfnQuery); }
 
 void SetResultMessageSink(ResultMessageSink pfnSink) { s_pfnMessageSink.store(pfnSink); }
 
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
-    if (!g_bUseIELoaded) {
-        if (void (*pfnLoad)() = s_pfnLoadUseIE.load()) pfnLoad();
-        g_bUseIELoaded = true;
-    }
+    const UseIEQuery pfnUseIE = s_pfnUseIE.load();
+    const bool bUseIE = pfnUseIE != nullptr ? pfnUseIE() : true;
     bool bStarted = false;
-    if (!g_bUseIE && !bForceBrowser) {
+    if (!bUseIE && !bForceBrowser) {
         const bool bProcess = ShellOpen(pszURL, nullptr, &bStarted);
         if (bStarted) return bProcess;
     }

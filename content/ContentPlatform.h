@@ -13,16 +13,15 @@
 // browser process was started.
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser);
 
-// The "UseIE" setting and whether it was loaded. The settings store installs its
-// loader; without one, the setting keeps its value of program start (on).
-extern bool g_bUseIE;
-extern bool g_bUseIELoaded;
-void SetUseIELoader(void (*pfnLoad)());
+// The "UseIE" setting, asked at every OpenURL. The settings store, which holds
+// the setting and loads it the first time it is asked, installs the query;
+// without one the setting has its value of program start: on.
+using UseIEQuery = bool (*)();
+void SetUseIEQuery(UseIEQuery pfnQuery);
 
 // Message boxes of the actions' results. FIXME: shown through MessageBoxW once the
 // window system is part of the tree; until then they go to this receiver, if any.
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
+// uType holds the message box's flags (0 for OK, 0x10 for the error icon).
 using ResultMessageSink = void (*)(const char16_t* pszText, const char16_t* pszCaption, UINT uType);
 void SetResultMessageSink(ResultMessageSink pfnSink);
 

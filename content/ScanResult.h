@@ -13,8 +13,6 @@ class CHistory;
 class CQRCode;
 class CTaggedData;
 
-constexpr UINT WM_SCAN_RESULT = 0x0400 + 100;  // WM_USER + 100
-
 // Where results go. Both are set once at start-up, before the worker runs.
 void SetScanResultHistory(CHistory* pHistory);
 // FIXME: becomes SendMessageW to the main window once the window system is part of

@@ -64,11 +64,17 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     for (int k = 0; k < 3; ++k) bRead[k] = DecodeLine(vLines[k], codes[k]);
     if (VoteLines(bRead, codes, m_Code)) return true;
 
-    // No two lines agree: read the lines that failed a second way and vote again.
-    // A line that did decode keeps its code, so the second reading can only add
-    // votes, and a code is still accepted only when two lines give it.
-    for (int k = 0; k < 3; ++k)
-        if (!bRead[k]) bRead[k] = RetryLine(vLines[k], codes[k]);
+    // No two lines agree: read every line a second way and vote again. The second
+    // reading takes a code only inside a complete symbol frame with every group
+    // matched clearly, so where it reads, its code replaces the first one (a wrong
+    // start guard can give a code that passes the check digit by chance); a line
+    // it cannot read keeps its first code. Two lines must still give the code.
+    for (int k = 0; k < 3; ++k) {
+        EANCode retried;
+        if (!RetryLine(vLines[k], retried)) continue;
+        codes[k] = retried;
+        bRead[k] = true;
+    }
     return VoteLines(bRead, codes, m_Code);
 }
 

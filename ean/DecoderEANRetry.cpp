@@ -14,8 +14,11 @@
 
 namespace {
 
-// Smoothing of the second pass: 9 samples, under one pixel at ten samples per
-// pixel, so that single modules of 1.5 pixels keep their contrast.
+// Smoothing windows of the later passes: 15 samples (one and a half pixels at ten
+// samples per pixel), and 9, under one pixel, so that single modules of 1.5 pixels
+// keep their contrast. Wider windows find edges between pixels more finely, so the
+// widest that keeps the modules apart is tried first.
+constexpr int kMiddleSmoothRadius = 7;
 constexpr int kNarrowSmoothRadius = 4;
 
 // The usual window, tried first by the second reading as well: its runs are the
@@ -136,7 +139,7 @@ bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
 
 bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
     std::vector<EANRun> vRuns;
-    for (int nRadius : {kUsualSmoothRadius, kNarrowSmoothRadius}) {
+    for (int nRadius : {kUsualSmoothRadius, kMiddleSmoothRadius, kNarrowSmoothRadius}) {
         if (!ExtractBarRuns(vSamples, nRadius, vRuns)) return false;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.

@@ -4,6 +4,7 @@
 #include "net/Assert.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/registry/Registry.h"
 
 #include <cstdio>
 #include <string_view>
@@ -11,6 +12,8 @@
 
 namespace {
 
+constexpr char16_t kSettingsKey[] = u"Software\\Apps\\Moxel";
+constexpr char16_t kHistorySetting[] = u"History";
 constexpr char16_t kHistoryFolder[] = u"Program Files\\Moxel";
 constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
 
@@ -38,9 +41,33 @@ private:
     std::uint64_t m_nRemaining;
 };
 
-// FIXME: read from the registry once the settings store is part of the tree;
-// until then the key counts as present without a value: history is on.
-bool ReadHistorySetting() { return true; }
+// The "History" setting: off without the key, on when the value is absent or
+// not 0.
+bool ReadHistorySetting() {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
+        Trace("Couldn't open registry key");
+        return false;
+    }
+    DWORD dwValue = 0;
+    DWORD dwType = 0;
+    DWORD cbValue = sizeof dwValue;
+    const LONG nResult =
+        RegQueryValueExW(hKey, kHistorySetting, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
+    RegCloseKey(hKey);
+    return nResult != ERROR_SUCCESS || dwValue != 0;
+}
+
+void WriteHistorySetting(bool bEnabled) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
+        Trace("Couldn't open registry key");
+        return;
+    }
+    const DWORD dwValue = bEnabled ? 1 : 0;
+    RegSetValueExW(hKey, kHistorySetting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof dwValue);
+    RegCloseKey(hKey);
+}
 
 bool EqualTexts(const char16_t* pszA, const char16_t* pszB) {
     if (pszA == nullptr || pszB == nullptr) return pszA == pszB;
@@ -73,9 +100,7 @@ bool IsRepeat(const CTaggedData& entry, const CTaggedData& item) {
 
 CHistory::CHistory() { Load(); }
 
-CHistory::~CHistory() {
-    // FIXME: write "History" from m_bEnabled once the settings store is part of the tree.
-}
+CHistory::~CHistory() { WriteHistorySetting(m_bEnabled); }
 
 std::filesystem::path CHistory::GetFilePath() {
     std::filesystem::path path;

@@ -3,7 +3,8 @@
 // "Program Files\Moxel\history.dat" on the device.
 //
 // One object, g_History, lives for the whole run. Construction loads the
-// "History" setting and every complete record of the file; Add stores a copy of
+// "History" setting and every complete record of the file, destruction writes
+// the setting back; Add stores a copy of
 // each new result unless history is off or the result repeats the newest entry
 // within four minutes; every change rewrites the whole file, by replacing it, so a
 // failed save leaves the previous file as it was.

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdarg>
 #include <new>
+#include <string>
 
 #include "net/Assert.h"
 #include "net/LogRecord.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/kernel/Utf.h"
 
 std::uint32_t g_DeviceQuirks = 0;
 
@@ -42,6 +44,25 @@ bool EqualsIgnoringCase(const char16_t* pszA, const char16_t* pszB) {
     for (; *pszA != u'\0' && *pszB != u'\0'; ++pszA, ++pszB)
         if (FoldCase(*pszA) != FoldCase(*pszB)) return false;
     return *pszA == *pszB;
+}
+
+// A wide text as UTF-8, the form log messages carry wide texts in; a lone
+// surrogate becomes U+FFFD.
+std::string WideToLogText(const char16_t* pszText) {
+    std::u16string strText(pszText);
+    for (std::size_t i = 0; i < strText.size(); ++i) {
+        const bool bHigh = strText[i] >= 0xD800 && strText[i] <= 0xDBFF;
+        const bool bLow = strText[i] >= 0xDC00 && strText[i] <= 0xDFFF;
+        const bool bPaired = bHigh && i + 1 < strText.size() && strText[i + 1] >= 0xDC00 && strText[i + 1] <= 0xDFFF;
+        if (bPaired) {
+            ++i;
+        } else if (bHigh || bLow) {
+            strText[i] = u'\uFFFD';
+        }
+    }
+    std::string strOut;
+    Utf16ToUtf8(strText, &strOut);
+    return strOut;
 }
 
 void RecordAssertion(const char* pszExpression, const char* pszFile, int nLine) {

@@ -56,24 +56,6 @@ private:
     int m_nLength = 0;
 };
 
-void AppendUtf8(std::string& strOut, char32_t c) {
-    if (c < 0x80) {
-        strOut += static_cast<char>(c);
-    } else if (c < 0x800) {
-        strOut += static_cast<char>(0xC0 | (c >> 6));
-        strOut += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        strOut += static_cast<char>(0xE0 | (c >> 12));
-        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        strOut += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        strOut += static_cast<char>(0xF0 | (c >> 18));
-        strOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        strOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        strOut += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 void FormatLogMessage(char* pszMessage, const char* pszFormat, std::va_list args) {
@@ -92,21 +74,4 @@ void FormatLogPath(char16_t* pszPath, std::uint32_t nRunId, const char* pszTag, 
            writer.AppendEncoded(pszTag != nullptr ? pszTag : "") && writer.AppendRaw("/?data=") &&
            writer.AppendEncoded(pszMessage != nullptr ? pszMessage : ""));
     writer.Terminate();
-}
-
-std::string WideToLogText(const char16_t* pszText) {
-    std::string strOut;
-    if (pszText == nullptr) return strOut;
-    constexpr char32_t kReplacement = 0xFFFD;
-    for (; *pszText != u'\0'; ++pszText) {
-        char32_t c = *pszText;
-        if (c >= 0xD800 && c <= 0xDBFF && pszText[1] >= 0xDC00 && pszText[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (pszText[1] - 0xDC00);
-            ++pszText;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendUtf8(strOut, c);
-    }
-    return strOut;
 }

@@ -22,7 +22,3 @@ void FormatLogMessage(char* pszMessage, const char* pszFormat, std::va_list args
 // terminated and cut at kLogBufferChars - 1. The run id is written as a signed
 // decimal number.
 void FormatLogPath(char16_t* pszPath, std::uint32_t nRunId, const char* pszTag, const char* pszMessage);
-
-// A wide text as UTF-8, the form a log message carries wide strings in (a lone
-// surrogate becomes U+FFFD). nullptr gives an empty text.
-std::string WideToLogText(const char16_t* pszText);

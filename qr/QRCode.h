@@ -47,6 +47,9 @@ public:
     // The stages, in the order Read runs them. Each reads the state the previous
     // ones left and fails without reading outside the frame.
     bool Locate();
+    // Goes on from where the last Locate of this frame stopped: the next triple of
+    // the known patterns, then further columns.
+    bool LocateNext();
     bool FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns);
     bool SelectTriple(CPatternList& patterns);
     bool DetermineVersion();
@@ -54,6 +57,8 @@ public:
     bool FindFourthCorner(QRPoint* pCorner);
     bool BuildGrid();
     bool SampleModules(bool bRowMajor);
+    // The same layouts read from the binary image at the module centres.
+    bool SampleBinaryModules(bool bRowMajor);
 
     // Helpers of the stages, open to tests.
     bool FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const;
@@ -108,6 +113,8 @@ public:
 
 private:
     // ---- Locating internals ----
+    bool MapSampleDecode();
+    bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
     bool SearchExhausted(const CPatternList& patterns) const;
@@ -115,8 +122,11 @@ private:
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
     bool MeasureTriple();
     bool LegsAgree() const;
+    unsigned VersionFromBlock(bool bTopRight, float fEstimate) const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
 
+    CPatternList m_Patterns;            // the finder patterns of the current frame
+    std::uint32_t m_nColumnCounter = 0;  // columns of the current frame scanned so far
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
     int m_nCandidates = 0;            // work done by the current Locate, against its limits
     int m_nConfirmations = 0;

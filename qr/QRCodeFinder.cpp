@@ -75,28 +75,38 @@ bool CQRCode::Locate() {
     m_nState = QRS_NO_PATTERNS;
     m_nCandidates = 0;
     m_nConfirmations = 0;
-    std::uint32_t nCounter = 0;
-    CPatternList patterns;
-    bool bLocated = false;
-    while (!bLocated && FindFinderPatterns(nCounter, patterns)) {
-        m_nState = QRS_PATTERNS_ONLY;
+    m_nColumnCounter = 0;
+    m_Patterns.clear();
+    return LocateNext();
+}
+
+bool CQRCode::LocateNext() {
+    // Patterns left from an earlier triple of this frame may form the next one
+    // before any further column is scanned.
+    bool bLocated = TryTriples();
+    while (!bLocated && FindFinderPatterns(m_nColumnCounter, m_Patterns)) {
+        if (m_nState != QRS_LOCATED) m_nState = QRS_PATTERNS_ONLY;
         // Patterns of one symbol have similar sizes, so after this stable sort they
         // stand next to each other, largest first.
-        patterns.sort([](const CFinderPattern& a, const CFinderPattern& b) {
+        m_Patterns.sort([](const CFinderPattern& a, const CFinderPattern& b) {
             return qr::RectDiagonalGreater(a.m_rcBounds, b.m_rcBounds);
         });
-        while (patterns.size() >= 3) {
-            if (!SelectTriple(patterns)) break;
-            if (DetermineVersion()) {
-                m_nState = QRS_LOCATED;
-                bLocated = true;
-                break;
-            }
-        }
+        bLocated = TryTriples();
     }
-    Trace("%d finder pattern(s) discovered", static_cast<int>(patterns.size()));
+    Trace("%d finder pattern(s) discovered", static_cast<int>(m_Patterns.size()));
     Trace(bLocated ? "QR code found" : "QR code NOT found");
     return bLocated;
+}
+
+bool CQRCode::TryTriples() {
+    while (m_Patterns.size() >= 3) {
+        if (!SelectTriple(m_Patterns)) return false;
+        if (DetermineVersion()) {
+            m_nState = QRS_LOCATED;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CQRCode::FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns) {

@@ -37,6 +37,13 @@ constexpr float kMaxPatternSizeRatio = 1.7f;
 // share of each other.
 constexpr float kMinLegModules = 10.0f;
 constexpr float kLegTolerance = 0.25f;
+// Largest ratio between the module sizes measured at the three patterns.
+constexpr float kMaxModuleSizeRatio = 2.0f;
+// How far a version read from a block may lie from the distance estimate: the
+// estimate rests on module sizes measured to a few per cent, so it drifts by a
+// version or two, more for large symbols.
+constexpr float kVersionDriftBase = 2.0f;
+constexpr float kVersionDriftShare = 0.2f;
 // A read version word may differ from the true one in this many bits.
 constexpr int kMaxVersionBitErrors = 3;
 
@@ -167,7 +174,14 @@ bool CQRCode::LegsAgree() const {
     float fTop = qr::VectorLength(m_ptTopRight - m_ptTopLeft) / m_fModTop;
     float fLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / m_fModLeft;
     if (!(fTop >= kMinLegModules && fLeft >= kMinLegModules)) return false;
-    return std::fabs(fTop - fLeft) <= kLegTolerance * std::fmax(fTop, fLeft);
+    if (!(std::fabs(fTop - fLeft) <= kLegTolerance * std::fmax(fTop, fLeft))) return false;
+    // The six measured module sizes of one symbol stay close, slant and blur
+    // included; a pattern measured at half the size of another is not its partner.
+    const float fSizes[6] = {m_fModTopLeftH, m_fModTopLeftV, m_fModTopRightH, m_fModTopRightV, m_fModBottomLeftH,
+                             m_fModBottomLeftV};
+    float fMin = fSizes[0], fMax = fSizes[0];
+    for (float f : fSizes) fMin = std::fmin(fMin, f), fMax = std::fmax(fMax, f);
+    return fMax <= kMaxModuleSizeRatio * fMin;
 }
 
 bool CQRCode::WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoint* pEdge) const {
@@ -221,9 +235,8 @@ bool CQRCode::DetermineVersion() {
     if (fEstimate >= 1.0f) v = static_cast<unsigned>(std::fmin(fEstimate, kMaxVersionEstimate));
     if (v > kLargestVersionByDistance) {
         bool bTopRight = m_fModTopRightV * m_fModTopRightH > m_fModBottomLeftV * m_fModBottomLeftH;
-        std::uint8_t nValues[5];
-        v = ReadVersionBits(bTopRight, nValues) ? static_cast<unsigned>(qr::MatchVersion(nValues)) : 0;
-        if (v == 0) v = ReadVersionBits(!bTopRight, nValues) ? static_cast<unsigned>(qr::MatchVersion(nValues)) : 0;
+        v = VersionFromBlock(bTopRight, fEstimate - 0.5f);
+        if (v == 0) v = VersionFromBlock(!bTopRight, fEstimate - 0.5f);
         if (v == 0) Trace("Cannot determine symbol version");
     }
     if (v == 0) {
@@ -236,6 +249,17 @@ bool CQRCode::DetermineVersion() {
     m_fModTop = fDistance / static_cast<float>(m_nDimension - 7);
     m_fModLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / static_cast<float>(m_nDimension - 7);
     return true;
+}
+
+unsigned CQRCode::VersionFromBlock(bool bTopRight, float fEstimate) const {
+    std::uint8_t nValues[5];
+    if (!ReadVersionBits(bTopRight, nValues)) return 0;
+    int v = qr::MatchVersion(nValues);
+    // A block read with many errors can come within the tolerance of a wrong
+    // word; a version far from what the pattern distance says is such a misreading.
+    float fAllowed = kVersionDriftBase + fEstimate * kVersionDriftShare;
+    if (v != 0 && std::fabs(static_cast<float>(v) - fEstimate) > fAllowed) return 0;
+    return static_cast<unsigned>(v);
 }
 
 bool CQRCode::ReadVersionBits(bool bTopRight, std::uint8_t nValues[5]) const {

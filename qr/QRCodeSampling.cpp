@@ -66,6 +66,23 @@ bool CQRCode::SampleModules(bool bRowMajor) {
     return true;
 }
 
+bool CQRCode::SampleBinaryModules(bool bRowMajor) {
+    if (m_pImgBinarized == nullptr || !m_pGrid || m_nDimension < 21) return false;
+    const int N = m_nDimension;
+    const int nSide = N + 2;
+    const std::uint8_t nDark = m_bInverted ? 255 : 0;
+    std::unique_ptr<std::uint8_t[]> pModules(new std::uint8_t[static_cast<std::size_t>(N) * N]);
+    for (int k = 0; k < N; ++k) {
+        for (int l = 0; l < N; ++l) {
+            int nRow = bRowMajor ? k : l, nColumn = bRowMajor ? l : k;
+            int v = GreyAt(m_pImgBinarized, m_nWidth, m_pGrid[(nRow + 1) * nSide + nColumn + 1]);
+            pModules[static_cast<std::size_t>(k) * N + l] = v == nDark ? 1 : 0;
+        }
+    }
+    m_pModules = std::move(pModules);
+    return true;
+}
+
 void CQRCode::RefineModules(bool bRowMajor, int T) {
     ASSERT(m_pImgGrayscale);
     if (m_pImgGrayscale == nullptr || !m_pGrid || !m_pModules) return;

@@ -1,7 +1,9 @@
 #include "recognition/Recognition.h"
 
 #include <memory>
+#include <new>
 
+#include "app/Settings.h"
 #include "net/Assert.h"
 #include "platform/device/Sound.h"
 #include "platform/kernel/Kernel.h"
@@ -30,8 +32,8 @@ public:
             // The stop event comes first: it wins when both are set.
             DWORD dwResult = WaitForMultipleObjects(2, pEvents, FALSE, INFINITE);
             if (dwResult == WAIT_OBJECT_0) return;
-            // Events that can't be waited for would never stop the thread.
-            ASSERT(dwResult != WAIT_FAILED);
+            // The events are gone: the exit step gave up waiting for this thread and
+            // closed them while it was busy. Nothing could stop it any more.
             if (dwResult == WAIT_FAILED) return;
             RunPass();
         }
@@ -126,12 +128,12 @@ CRecognition::CRecognition() {
 }
 
 void CRecognition::LoadSound() {
-    // FIXME: the settings routine is not built yet; "Sound" keeps its default.
+    // Without the settings key the current value stays.
+    bool bSound = m_bSound.load(std::memory_order_relaxed) != 0;
+    if (ReadBoolSetting(s_pszSound, true, &bSound)) m_bSound.store(bSound ? 1 : 0, std::memory_order_relaxed);
 }
 
-void CRecognition::SaveSound() const {
-    // FIXME: the settings routine is not built yet; "Sound" is not written.
-}
+void CRecognition::SaveSound() const { WriteBoolSetting(s_pszSound, m_bSound.load(std::memory_order_relaxed) != 0); }
 
 CRecognition::~CRecognition() {
     SaveSound();

@@ -23,6 +23,8 @@ struct CMessage {
     UINT uType;
 };
 std::vector<CMessage> s_vMessages;
+bool s_bUseIE = true;
+bool UseIE() { return s_bUseIE; }
 
 void CollectMessage(const char16_t* pszText, const char16_t* pszCaption, UINT uType) {
     s_vMessages.push_back({pszText, pszCaption, uType});
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override {
         SetResultMessageSink(nullptr);
+        SetUseIEQuery(nullptr);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
         ::unsetenv("MOXEL_BROWSER");
@@ -87,9 +90,9 @@ TEST_F(ContentPlatformTest, AddressesOpenThroughTheRedirectUnlessTheServersOwn) 
 
 TEST_F(ContentPlatformTest, DefaultHandlerOrBuiltInBrowserGetsTheAddress) {
     const std::filesystem::path out = MakeRecordingBrowser();
+    SetUseIEQuery(UseIE);
     for (bool bUseIE : {false, true}) {
-        g_bUseIE = bUseIE;
-        g_bUseIELoaded = true;
+        s_bUseIE = bUseIE;
         EXPECT_TRUE(OpenURL(u"http://moxel.example/m/invite", false));
         EXPECT_EQ(WaitForBrowser(out), "1|http://moxel.example/m/invite");
     }
@@ -144,7 +147,7 @@ TEST_F(ContentPlatformTest, CardBecomesAContact) {
     pCard->DoAction();
     ASSERT_EQ(s_vMessages.size(), 2u);
     EXPECT_EQ(s_vMessages[1].strText, u"Ошибка при добавлении в контакты");
-    EXPECT_EQ(s_vMessages[1].uType, MB_ICONERROR);
+    EXPECT_EQ(s_vMessages[1].uType, 0x0010u);  // the error icon
 }
 
 TEST_F(ContentPlatformTest, FavoriteNameIsTheHostNameOnly) {

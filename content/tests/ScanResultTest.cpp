@@ -2,6 +2,7 @@
 
 #include "content/TaggedData.h"
 #include "history/History.h"
+#include "platform/registry/Registry.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@ class ScanResultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root.MakeFolder("Program Files/Moxel");
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Moxel", 0, nullptr, 0, 0, nullptr, &hKey,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(hKey);
         m_pHistory = std::make_unique<CHistory>();
         SetScanResultHistory(m_pHistory.get());
         SetScanResultReceiver([this](CTaggedData& item) {

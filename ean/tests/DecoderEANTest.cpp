@@ -20,28 +20,51 @@ std::string TextOf(const EANCode& code) {
     return str;
 }
 
+// How a test scan line is drawn: pixels per module, and what lies between the
+// surround and the left quiet zone ('1' dark, '0' light, in modules).
+struct LineStyle {
+    float fModule = 3.0f;
+    const char* pszLead = "";
+    bool bBlurred = false;  // each pixel mixed with its neighbours, 1 : 2 : 1
+};
+
 // A scan line as the camera gives it: the code's label (quiet zones of 12 modules)
-// on a mid-grey surround, 3 pixels per module, a little noise, each pixel repeated
-// ten times as the line sampler does. A light-on-dark label is a dark label with
-// light bars.
-std::vector<std::uint8_t> LineOf(const std::string& strModules, bool bReversed, bool bInverted) {
-    constexpr int kPixelsPerModule = 3;
+// on a mid-grey surround, each pixel the mean of the modules it covers, a little
+// noise, each pixel repeated ten times as the line sampler does. A light-on-dark
+// label is a dark label with light bars.
+std::vector<std::uint8_t> LineOf(const std::string& strModules, bool bReversed, bool bInverted,
+                                 const LineStyle& style = {}) {
     constexpr int kSamplesPerPixel = 10;
+    constexpr int kSubSamples = 8;
     constexpr std::uint8_t kSurround = 140;
     const std::string strQuiet(12, '0');
     const std::string strSurround(20, 's');
-    std::string strLine = strSurround + strQuiet + strModules + strQuiet + strSurround;
+    std::string strLine = strSurround + style.pszLead + strQuiet + strModules + strQuiet + strSurround;
     if (bReversed) std::reverse(strLine.begin(), strLine.end());
+    auto Level = [&](char c) {
+        const bool bDark = (c == '1') != bInverted;
+        return c == 's' ? kSurround : bDark ? 30 : 220;
+    };
+    const int nPixels = static_cast<int>(static_cast<float>(strLine.size()) * style.fModule);
+    std::vector<int> vPixels(nPixels);
+    for (int p = 0; p < nPixels; ++p) {
+        int nSum = 0;
+        for (int k = 0; k < kSubSamples; ++k) {
+            const float fAt = (static_cast<float>(p) + (k + 0.5f) / kSubSamples) / style.fModule;
+            nSum += Level(strLine[std::min(static_cast<std::size_t>(fAt), strLine.size() - 1)]);
+        }
+        vPixels[p] = nSum / kSubSamples;
+    }
+    if (style.bBlurred) {
+        const std::vector<int> vSharp = vPixels;
+        for (int p = 1; p + 1 < nPixels; ++p) vPixels[p] = (vSharp[p - 1] + 2 * vSharp[p] + vSharp[p + 1]) / 4;
+    }
     std::vector<std::uint8_t> vSamples;
     unsigned nSeed = 1;
-    for (char c : strLine) {
-        for (int p = 0; p < kPixelsPerModule; ++p) {
-            nSeed = nSeed * 1103515245u + 12345u;
-            const int nNoise = static_cast<int>((nSeed >> 16) % 9) - 4;
-            const bool bDark = (c == '1') != bInverted;
-            const int nLevel = c == 's' ? kSurround : bDark ? 30 : 220;
-            vSamples.insert(vSamples.end(), kSamplesPerPixel, static_cast<std::uint8_t>(nLevel + nNoise));
-        }
+    for (int nLevel : vPixels) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        const int nNoise = static_cast<int>((nSeed >> 16) % 9) - 4;
+        vSamples.insert(vSamples.end(), kSamplesPerPixel, static_cast<std::uint8_t>(nLevel + nNoise));
     }
     return vSamples;
 }
@@ -245,3 +268,101 @@ TEST(EANRuns, RunsTooShortForTheGroupsAreRefused) {
 }
 
 }  // namespace
+
+// Lines the usual reading loses, and the second reading recovers: a stray mark in
+// front of the quiet zone that passes for a start guard, and modules so small that
+// the usual smoothing merges single-module elements.
+TEST(EANRetry, SecondReadingRecoversWhatTheFirstLoses) {
+    struct Case {
+        const char* pszName;
+        LineStyle style;
+        bool bReversed;
+        bool bInverted;
+    };
+    static const Case s_cases[] = {
+        {"stray mark before the quiet zone", {3.0f, "11000", false}, false, false},
+        {"stray mark, blurred", {3.0f, "11000", true}, false, false},
+        {"modules of 1.5 pixels", {1.5f, "", false}, false, false},
+        {"modules of 1.5 pixels, reversed and light on dark", {1.5f, "", false}, true, true},
+        {"modules of 1.7 pixels, reversed", {1.7f, "", false}, true, false},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<std::uint8_t> vLine = LineOf(EANModules("4006381333931"), c.bReversed, c.bInverted, c.style);
+        EANCode code;
+        EXPECT_FALSE(CDecoderEAN::DecodeLine(vLine, code) && code == (EANCode{4006381, 333931}));
+        code = {};
+        EXPECT_TRUE(CDecoderEAN::RetryLine(vLine, code));
+        EXPECT_EQ(code, (EANCode{4006381, 333931}));
+    }
+}
+
+// The second reading takes a start guard only inside a whole symbol frame.
+TEST(EANRetry, FrameNeedsQuietZonesGuardsAndSevenModuleGroups) {
+    std::vector<EANRun> vRuns;
+    ASSERT_TRUE(CDecoderEAN::ExtractBarRuns(LineOf(EANModules("5901234123457"), false, false), vRuns));
+    const int nGuard = CDecoderEAN::FindFramedGuard(vRuns, 1);
+    ASSERT_GT(nGuard, 0);
+    constexpr int kModule = 30;  // samples: 3 pixels of 10 samples
+    struct Case {
+        const char* pszName;
+        int nRun;  // offset from the guard
+        int nLength;
+        bool bFound;
+    };
+    static const Case s_cases[] = {
+        {"intact", 0, 0, true},
+        {"quiet zone before of four modules", -1, 4 * kModule, false},
+        {"quiet zone behind of four modules", 59, 4 * kModule, false},
+        {"start guard space of two and a half modules", 1, 5 * kModule / 2, false},
+        {"centre guard bar of two modules", 28, 2 * kModule, false},
+        {"end guard bar of two modules", 58, 2 * kModule, false},
+        {"first group two modules too wide", 3, 3 * kModule, false},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<EANRun> vChanged = vRuns;
+        if (c.nLength > 0) {
+            // Widening one run of the first digit: add to its length, not set it.
+            const int nLength = c.nRun == 3 ? vChanged[nGuard + 3].length + 2 * kModule : c.nLength;
+            vChanged[nGuard + c.nRun].length = nLength;
+        }
+        EXPECT_EQ(CDecoderEAN::FindFramedGuard(vChanged, 1), c.bFound ? nGuard : -1);
+        EXPECT_EQ(CDecoderEAN::FindFramedGuard(vChanged, nGuard + 1), -1);
+    }
+}
+
+TEST(EANRetry, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
+    struct Case {
+        const char* pszName;
+        std::vector<int> vLengths;  // in reading order; colours alternate
+        bool bStartsLight;
+        bool bBackward;
+        bool bLeft;
+        int nPattern;
+    };
+    static const Case s_cases[] = {
+        {"odd 0 on the left", {30, 20, 10, 10}, true, false, true, 0},
+        {"even 0 on the left", {10, 10, 20, 30}, true, false, true, 10},
+        {"any scale", {36, 12, 12, 24}, true, false, true, 9},
+        {"read backward", {10, 10, 20, 30}, true, true, true, 10},
+        {"right-hand 0", {30, 20, 10, 10}, false, false, false, 0},
+        {"even set not on the right", {10, 10, 20, 30}, false, false, false, -1},
+        {"left digit must start with a space", {30, 20, 10, 10}, false, false, true, -1},
+        {"halfway between 0 and 9", {30, 15, 15, 10}, true, false, true, -1},
+        {"far from every pattern", {25, 10, 25, 10}, true, false, true, -1},
+        {"no length", {0, 0, 0, 0}, true, false, true, -1},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        // Stored in line order: a backward reading starts at the last run.
+        std::vector<EANRun> vGroup;
+        for (std::size_t k = 0; k < c.vLengths.size(); ++k) {
+            const bool bLight = (k % 2 == 0) == c.bStartsLight;
+            vGroup.push_back({0, c.vLengths[k], static_cast<std::uint8_t>(bLight ? 255 : 0)});
+        }
+        if (c.bBackward) std::reverse(vGroup.begin(), vGroup.end());
+        const EANRun* pFirst = c.bBackward ? &vGroup[3] : &vGroup[0];
+        EXPECT_EQ(CDecoderEAN::MatchScaledDigit(pFirst, c.bBackward ? -1 : 1, c.bLeft), c.nPattern);
+    }
+}

@@ -1,6 +1,7 @@
 #include "history/History.h"
 
 #include "history/HistoryFormat.h"
+#include "platform/registry/Registry.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,22 @@ namespace {
 
 const SYSTEMTIME kBaseTime = {2009, 12, 4, 17, 14, 5, 6, 7};
 
+constexpr char16_t kSettingsKey[] = u"Software\\Apps\\Moxel";
+
+// The settings key as the installation makes it, without values.
+void CreateSettingsKey() {
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, 0, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+}
+
 class HistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_root.MakeFolder("Program Files/Moxel"); }
+    void SetUp() override {
+        m_root.MakeFolder("Program Files/Moxel");
+        CreateSettingsKey();
+    }
 
     std::filesystem::path FilePath() const { return m_root.Path() / "Program Files" / "Moxel" / "history.dat"; }
 
@@ -105,6 +119,58 @@ TEST_F(HistoryTest, SwitchedOffStoresNothingButStillLoads) {
     EXPECT_FALSE(history.Add(Text(u"new").get()));
     ASSERT_EQ(history.m_Entries.size(), 1u);
     EXPECT_EQ(FileTexts(), std::vector<std::u16string>{u"kept"});
+}
+
+TEST(HistorySetting, IsReadAtStartAndWrittenAtExit) {
+    struct Case {
+        const char* pszName;
+        bool bKey;
+        const DWORD* pdwStored;  // null: no value
+        bool bEnabled;
+        bool bToggle;  // the menu toggles it during the run
+        const DWORD* pdwAtExit;  // null: no value
+    };
+    static const DWORD s_dwZero = 0, s_dwOne = 1, s_dwSeven = 7;
+    const Case aCases[] = {
+        {"no key", false, nullptr, false, false, nullptr},
+        {"key without value", true, nullptr, true, false, &s_dwOne},
+        {"stored 0", true, &s_dwZero, false, false, &s_dwZero},
+        {"stored 7", true, &s_dwSeven, true, false, &s_dwOne},
+        {"toggled off", true, &s_dwOne, true, true, &s_dwZero},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDeviceRoot root;
+        root.MakeFolder("Program Files/Moxel");
+        HKEY hKey = nullptr;
+        if (c.bKey) {
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, 0, nullptr, &hKey, nullptr),
+                      ERROR_SUCCESS);
+            if (c.pdwStored)
+                RegSetValueExW(hKey, u"History", 0, REG_DWORD, reinterpret_cast<const BYTE*>(c.pdwStored), 4);
+            RegCloseKey(hKey);
+        }
+        {
+            CHistory history;
+            EXPECT_EQ(history.m_bEnabled, c.bEnabled);
+            CTaggedText text;
+            text.m_strText = u"x";
+            EXPECT_EQ(history.Add(&text), c.bEnabled);
+            if (c.bToggle) history.m_bEnabled = !history.m_bEnabled;
+        }
+        DWORD dwValue = 0;
+        DWORD cbValue = sizeof dwValue;
+        const bool bOpened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) == ERROR_SUCCESS;
+        EXPECT_EQ(bOpened, c.bKey);
+        if (!bOpened) continue;
+        const LONG nResult =
+            RegQueryValueExW(hKey, u"History", nullptr, nullptr, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
+        RegCloseKey(hKey);
+        ASSERT_EQ(nResult == ERROR_SUCCESS, c.pdwAtExit != nullptr);
+        if (c.pdwAtExit) {
+            EXPECT_EQ(dwValue, *c.pdwAtExit);
+        }
+    }
 }
 
 TEST_F(HistoryTest, DamagedTailIsDroppedByTheNextSave) {

@@ -90,21 +90,4 @@ TEST(LogRecordTest, MessagesFollowPrintf) {
     EXPECT_STREQ(szMessage, "p != nullptr, qr/QRCode.cpp(41)");
 }
 
-TEST(LogRecordTest, WideTextsBecomeUtf8) {
-    struct Case {
-        const char16_t* pszWide;
-        const char* pszExpected;
-    } cases[] = {
-        {u"QTEK 8310", "QTEK 8310"},
-        {u"\u0412\u0441", "\xD0\x92\xD1\x81"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {u"a\xD800z", "a\xEF\xBF\xBDz"},
-        {nullptr, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pszExpected);
-        EXPECT_EQ(WideToLogText(c.pszWide), c.pszExpected);
-    }
-}
-
 }  // namespace

@@ -186,6 +186,7 @@ TEST_F(LogTest, SystemInfoRecordsAndQuirks) {
         {u"sgh-i9000", "sgh-i9000", 0},
         {u"", "", 0},
         {u"\u0412\u0441", "%D0%92%D1%81", 0},
+        {u"a\xD800z", "a%EF%BF%BDz", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszEncoded);

@@ -15,7 +15,6 @@
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
-constexpr int SW_SHOW = 5;
 
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
@@ -25,7 +24,7 @@ struct SHELLEXECUTEINFO {
     LPCWSTR lpFile;
     LPCWSTR lpParameters;
     LPCWSTR lpDirectory;
-    int nShow;
+    int nShow;  // the window system's show command; the browser decides itself
     HANDLE hInstApp;
     LPVOID lpIDList;
     LPCWSTR lpClass;

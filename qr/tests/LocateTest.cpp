@@ -258,28 +258,51 @@ TEST(Locate, GridRingMustLieInsideTheFrame) {
 }
 
 TEST(Locate, NeighbourCorrectionOfLoneModules) {
-    // A grey picture where one module centre is a shade lighter than all four
-    // neighbours although below the threshold, and another a shade darker
-    // although above it.
-    CQRCode reader;
-    std::vector<std::uint8_t> vGrey(100 * 100, 0);
+    // Module centres of a version-1 symbol at (4c + 12, 4r + 12): a chequerboard of
+    // 40 and 200, so the symbol's threshold lies between them, with three spots
+    // where the threshold alone would be wrong.
     const int N = 21;
+    int nValue[N][N];
     for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c) vGrey[(10 + 4 * r) * 100 + 10 + 4 * c] = (r + c) % 2 ? 40 : 200;
-    vGrey[(10 + 4 * 5) * 100 + 10 + 4 * 5] = 100;  // (5, 5) among lighter neighbours... at 40's place
-    reader.m_pImgGrayscale = vGrey.data();
-    reader.m_pImgBinarized = vGrey.data();
-    reader.m_nWidth = reader.m_nHeight = 100;
-    reader.m_nVersion = 1;
-    reader.m_nDimension = N;
-    reader.m_Mapping = {{4.0f, 0.0f, 12.0f, 0.0f, 4.0f, 12.0f, 0.0f, 0.0f, 1.0f}};
-    ASSERT_TRUE(reader.BuildGrid());
-    ASSERT_TRUE(reader.SampleModules(true));
-    // A chequerboard: every inner centre is an extremum both ways, so the
-    // correction keeps each module's colour whatever the threshold said.
-    EXPECT_EQ(reader.m_pModules[1 * N + 2], 1);  // 40: dark
-    EXPECT_EQ(reader.m_pModules[1 * N + 1], 0);  // 200: light
-    EXPECT_EQ(reader.m_pModules[5 * N + 5], 0);  // 100 between four 40s: brighter than all, light
+        for (int c = 0; c < N; ++c) nValue[r][c] = (r + c) % 2 ? 40 : 200;
+    auto cross = [&](int r, int c, int nCentre, int nAcross, int nDown) {
+        nValue[r][c] = nCentre;
+        nValue[r][c - 1] = nValue[r][c + 1] = nAcross;
+        nValue[r - 1][c] = nValue[r + 1][c] = nDown;
+    };
+    cross(5, 5, 90, 40, 40);      // lighter than all four dark neighbours, yet below the threshold
+    cross(10, 10, 220, 255, 255);  // darker than all four light neighbours, yet above it
+    cross(15, 15, 210, 250, 210);  // darker across only: judged against the local mean
+    std::vector<std::uint8_t> vGrey(100 * 100, 200);
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) vGrey[(4 * r + 12) * 100 + 4 * c + 12] = static_cast<std::uint8_t>(nValue[r][c]);
+
+    struct Case {
+        bool bInverted;
+        std::uint8_t nAt5, nAt10, nAt15, nChequer;
+    };
+    const Case cases[] = {{false, 0, 1, 1, 1}, {true, 1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bInverted ? "light on dark" : "dark on light");
+        CQRCode reader;
+        reader.m_pImgGrayscale = vGrey.data();
+        reader.m_pImgBinarized = vGrey.data();
+        reader.m_nWidth = reader.m_nHeight = 100;
+        reader.m_nVersion = 1;
+        reader.m_nDimension = N;
+        reader.m_bInverted = c.bInverted ? 1 : 0;
+        reader.m_Mapping = {{4.0f, 0.0f, 10.0f, 0.0f, 4.0f, 10.0f, 0.0f, 0.0f, 1.0f}};
+        ASSERT_TRUE(reader.BuildGrid());
+        ASSERT_TRUE(reader.SampleModules(true));
+        EXPECT_EQ(reader.m_pModules[5 * N + 5], c.nAt5);
+        EXPECT_EQ(reader.m_pModules[10 * N + 10], c.nAt10);
+        EXPECT_EQ(reader.m_pModules[15 * N + 15], c.nAt15);
+        EXPECT_EQ(reader.m_pModules[2 * N + 3], c.nChequer);  // a 40 among 200s
+        // Sampling again gives the same matrix.
+        std::vector<std::uint8_t> vFirst(reader.m_pModules.get(), reader.m_pModules.get() + N * N);
+        ASSERT_TRUE(reader.SampleModules(true));
+        EXPECT_TRUE(std::equal(vFirst.begin(), vFirst.end(), reader.m_pModules.get()));
+    }
 }
 
 TEST(Locate, AlignmentTableMatchesRenderedSymbols) {
@@ -333,6 +356,52 @@ TEST(Locate, EmptyAndHostileFramesEndCleanly) {
         }
         CQRCode reader;
         EXPECT_FALSE(reader.Read(vImage.data(), vImage.data(), c.nWidth, c.nHeight));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string ReadText(CQRCode& reader) { return std::u16string(reader.m_pText.get()); }
+
+TEST(Read, DecodesBesideALookAlikePattern) {
+    // A finder pattern of the symbol's size printed near it (a second code's
+    // corner, a logo): triples that take it must not cost the symbol.
+    struct Case {
+        const char* pszWhat;
+        float fDecoyX, fDecoyY;
+    };
+    const Case cases[] = {
+        {"no decoy", -1, -1},
+        {"right of the top-right pattern", 262, 62},
+        {"below the bottom-left pattern", 82, 222},
+        {"beyond the bottom-right corner", 250, 210},
+    };
+    CMatrix matrix = Encode("look-alike", 3);
+    const int N = matrix.N;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CSymbolPlacement placement;
+        placement.m_fModule = 4.0f;
+        placement.m_fCentreX = 150.0f;
+        placement.m_fCentreY = 110.0f;
+        std::vector<std::uint8_t> vGrey = RenderSymbolFrame(matrix.vModules, N, placement, 320, 260);
+        if (c.fDecoyX >= 0) {
+            // The symbol's own top-left 7 x 7 pattern, alone on its quiet zone.
+            CMatrix decoy;
+            decoy.N = 7;
+            for (int r = 0; r < 7; ++r)
+                for (int col = 0; col < 7; ++col) decoy.vModules.push_back(matrix.At(r, col));
+            CSymbolPlacement decoyPlace = placement;
+            decoyPlace.m_fCentreX = c.fDecoyX;
+            decoyPlace.m_fCentreY = c.fDecoyY;
+            RenderSymbol(decoy.vModules, 7, decoyPlace, vGrey, 320, 260);
+        }
+        std::vector<std::uint8_t> vBinary = Binarize(vGrey);
+        CQRCode reader;
+        ASSERT_TRUE(reader.Read(vGrey.data(), vBinary.data(), 320, 260));
+        EXPECT_EQ(ReadText(reader), u"look-alike");
     }
 }
 

@@ -15,11 +15,14 @@
 #include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
+#include "platform/registry/Registry.h"
+#include "app/Settings.h"
 #include "content/ScanResult.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 #include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/Poll.h"
+#include "tools/testsupport/TempDeviceRoot.h"
 
 namespace {
 
@@ -237,6 +240,8 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return m_readers.m_nPasses > nBefore; })) << "no pass ended";
     }
 
+    // First, so that every control block saves its "Sound" into an empty root.
+    CTempDeviceRoot m_root;
     CTestFrameSource m_source;
     CTestReaders m_readers;
     CRecognition m_control;
@@ -427,6 +432,54 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     std::filesystem::remove(path);
     RunOnePass();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The settings key, as the installation makes it.
+void CreateSettingsKey() {
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_pszSettingsKey, 0, nullptr, 0, 0, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+}
+
+TEST(RecognitionSettingsTest, SoundIsReadAtStartAndWrittenAtExit) {
+    struct Case {
+        const char* pszName;
+        bool bKey;
+        long long nStored;  // -1: no value
+        std::uint8_t nBefore;
+        std::uint8_t nLoaded;
+        std::uint8_t nAtExit;
+        long long nStoredAfter;  // -1: nothing written
+    } cases[] = {
+        {"no key: the value in memory stays, nothing is written", false, -1, 0, 0, 1, -1},
+        {"key without value", true, -1, 0, 1, 0, 0},
+        {"stored 0", true, 0, 1, 0, 1, 1},
+        {"stored 7 counts as on", true, 7, 0, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDeviceRoot root;
+        if (c.bKey) CreateSettingsKey();
+        if (c.nStored >= 0) {
+            ASSERT_TRUE(WriteSetting(s_pszSound, static_cast<DWORD>(c.nStored)));
+        }
+        {
+            CRecognition control;
+            control.m_bSound = c.nBefore;
+            control.LoadSound();
+            EXPECT_EQ(control.m_bSound, c.nLoaded);
+            control.m_bSound = c.nAtExit;
+        }
+        DWORD dwValue = 0;
+        ESettingRead eRead = ReadSetting(s_pszSound, &dwValue);
+        if (c.nStoredAfter < 0) {
+            EXPECT_EQ(eRead, ESettingRead::NoKey);
+        } else {
+            ASSERT_EQ(eRead, ESettingRead::Value);
+            EXPECT_EQ(dwValue, static_cast<DWORD>(c.nStoredAfter));
+        }
+    }
 }
 
 std::vector<CFrame> CorpusFrames(const std::string& strSet, std::size_t nLimit) {

@@ -1,10 +1,14 @@
 // moxel-scan: the recognition core on image files.
 //
-//   moxel-scan [--tsv] FILE...
+//   moxel-scan [--tsv] [--item] FILE...
 //
 // Each file is read as luminance and goes through the recognition worker's
 // per-frame order. With --tsv one line per file: FILE, FORMAT, TEXT (backslash,
 // tab, newline and CR escaped) and the decode time in microseconds, tab-separated.
+// --item adds what the scanner would make of the code: the content item's type
+// label, its action label (empty when it has none), its actions mask as a number
+// and its display text, escaped like the text; four empty columns when nothing
+// was decoded.
 // Exit status 0 when every file decoded, 1 when some did not, 2 on a usage error
 // or when a file could not be read (each such file is named on standard error).
 
@@ -13,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "content/Classifier.h"
+#include "content/WideText.h"
 #include "platform/image/ImageFile.h"
 #include "tools/scan/FrameScanner.h"
 
@@ -37,12 +43,53 @@ std::string EscapeField(const std::string& str) {
     return strOut;
 }
 
-void PrintUsage() { std::fprintf(stderr, "usage: moxel-scan [--tsv] FILE...\n"); }
+void PrintUsage() { std::fprintf(stderr, "usage: moxel-scan [--tsv] [--item] FILE...\n"); }
+
+// The content item of a decoded code, as the recognition worker would make it.
+std::unique_ptr<CTaggedData> MakeResultItem(CFrameScanner& scanner, const CScanResult& result) {
+    switch (result.m_eFormat) {
+        case EScanFormat::QR: return ClassifyText(scanner.Reader().m_pText.get());
+        case EScanFormat::EAN13:
+        case EScanFormat::UPCA: return MakeEanItem(AsciiToWide(result.m_strText).c_str());
+        case EScanFormat::None: break;
+    }
+    return nullptr;
+}
+
+// A display text of several lines, its later lines indented under the first.
+std::string IndentLines(const std::string& str) {
+    std::string strOut;
+    for (std::size_t i = 0; i < str.size(); ++i) {
+        if (str[i] == '\r' && i + 1 < str.size() && str[i + 1] == '\n') continue;
+        strOut += str[i];
+        if (str[i] == '\n') strOut += "    ";
+    }
+    return strOut;
+}
+
+struct CItemColumns {
+    std::string m_strType;
+    std::string m_strAction;
+    std::string m_strActions;
+    std::string m_strDisplay;
+};
+
+CItemColumns DescribeItem(const CTaggedData* pItem) {
+    CItemColumns columns;
+    if (pItem == nullptr) return columns;
+    auto Text = [](const char16_t* psz) { return psz != nullptr ? ToUtf8(psz) : std::string(); };
+    columns.m_strType = Text(pItem->GetTypeLabel());
+    columns.m_strAction = Text(pItem->GetActionLabel());
+    columns.m_strActions = std::to_string(pItem->m_nActions);
+    columns.m_strDisplay = Text(pItem->GetDisplayText());
+    return columns;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool bTsv = false;
+    bool bItem = false;
     std::vector<std::string> vFiles;
     bool bOptionsDone = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,6 +98,8 @@ int main(int argc, char** argv) {
             bOptionsDone = true;
         } else if (!bOptionsDone && strArg == "--tsv") {
             bTsv = true;
+        } else if (!bOptionsDone && strArg == "--item") {
+            bItem = true;
         } else if (!bOptionsDone && strArg.size() > 1 && strArg[0] == '-') {
             std::fprintf(stderr, "moxel-scan: unknown option %s\n", strArg.c_str());
             PrintUsage();
@@ -80,12 +129,21 @@ int main(int argc, char** argv) {
         auto tEnd = std::chrono::steady_clock::now();
         long long nMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(tEnd - tStart).count();
         if (!bDecoded) ++nUndecoded;
+        const std::unique_ptr<CTaggedData> pItem = bItem && bDecoded ? MakeResultItem(scanner, result) : nullptr;
+        const CItemColumns item = DescribeItem(pItem.get());
         if (bTsv) {
-            std::printf("%s\t%s\t%s\t%lld\n", strFile.c_str(), ScanFormatName(result.m_eFormat),
+            std::printf("%s\t%s\t%s\t%lld", strFile.c_str(), ScanFormatName(result.m_eFormat),
                         EscapeField(result.m_strText).c_str(), nMicroseconds);
+            if (bItem)
+                std::printf("\t%s\t%s\t%s\t%s", item.m_strType.c_str(), item.m_strAction.c_str(),
+                            item.m_strActions.c_str(), EscapeField(item.m_strDisplay).c_str());
+            std::printf("\n");
         } else if (bDecoded) {
             std::printf("%s: %s: %s (%lld us)\n", strFile.c_str(), ScanFormatName(result.m_eFormat),
                         result.m_strText.c_str(), nMicroseconds);
+            if (pItem)
+                std::printf("  %s%s%s: %s\n", item.m_strType.c_str(), item.m_strAction.empty() ? "" : ", ",
+                            item.m_strAction.c_str(), IndentLines(item.m_strDisplay).c_str());
         } else {
             std::printf("%s: no code found (%lld us)\n", strFile.c_str(), nMicroseconds);
         }

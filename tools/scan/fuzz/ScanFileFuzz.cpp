@@ -1,0 +1,27 @@
+// Fuzz target: arbitrary bytes as an image file, decoded to luminance and read by
+// the per-frame scanner, as moxel-scan does with a file. Any frame, however
+// strange, must end in a result or a refusal, never in a crash or a hang.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/image/ImageFile.h"
+#include "tools/scan/FrameScanner.h"
+
+namespace {
+// Frames beyond this size add nothing to what the readers are tested for and only
+// slow the fuzzer down.
+constexpr long long kMaxFuzzPixels = 1024LL * 1024;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+    CLuminanceImage image;
+    std::string strError;
+    if (!DecodeLuminanceImage(pData, nSize, &image, strError)) return 0;
+    if (static_cast<long long>(image.m_nWidth) * image.m_nHeight > kMaxFuzzPixels) return 0;
+    static CFrameScanner s_scanner;
+    CScanResult result;
+    s_scanner.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, result);
+    return 0;
+}
