@@ -1,6 +1,6 @@
 #include "platform/ui/InstanceLink.h"
 
-#include "platform/ui/DeviceRoot.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
@@ -41,9 +41,11 @@ std::map<std::uintptr_t, int> s_mapRemote;
 std::uintptr_t s_nNextRemote = 1;
 
 std::string SocketName(const std::u16string& strClass, const std::u16string& strTitle) {
+    std::filesystem::path pathDevice;
+    GetDeviceRoot(&pathDevice);
     std::error_code ec;
-    std::filesystem::path pathRoot = std::filesystem::weakly_canonical(DeviceRootPath(), ec);
-    if (ec) pathRoot = DeviceRootPath();
+    std::filesystem::path pathRoot = std::filesystem::weakly_canonical(pathDevice, ec);
+    if (ec) pathRoot = pathDevice;
     std::string strKey = pathRoot.string() + '\n' + ToU8(strClass) + '\n' + ToU8(strTitle);
     // FNV-1a, 64 bits: the name only has to be the same for the same key.
     std::uint64_t nHash = 1469598103934665603ull;

@@ -1,6 +1,6 @@
 #include "platform/ui/MessageBox.h"
 
-#include "platform/ui/DeviceRoot.h"
+#include "platform/fs/DeviceFs.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
@@ -156,15 +156,14 @@ namespace {
 constexpr const char16_t* kSaveFolder = u"\\My Documents";
 
 std::u16string ProposeSavePath() {
-    std::filesystem::path pathFolder = DeviceRootPath() / "My Documents";
     // The first free number; the bound keeps a folder full of such names from
     // making this loop long.
     constexpr int kMaxTries = 1000;
     for (int n = 1; n < kMaxTries; ++n) {
-        std::u16string strName = u"Текст " + ToU16(std::to_string(n)) + u".txt";
+        std::u16string strPath = std::u16string(kSaveFolder) + u"\\Текст " + ToU16(std::to_string(n)) + u".txt";
+        std::filesystem::path pathHost;
         std::error_code ec;
-        if (!std::filesystem::exists(pathFolder / ToU8(strName), ec))
-            return std::u16string(kSaveFolder) + u"\\" + strName;
+        if (!DevicePathToHost(strPath, &pathHost) || !std::filesystem::exists(pathHost, ec)) return strPath;
     }
     return std::u16string(kSaveFolder) + u"\\Текст.txt";
 }

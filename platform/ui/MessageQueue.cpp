@@ -131,8 +131,10 @@ bool NextMessage(MSG& msg, bool bRemove, bool bWait) {
                 return true;
             }
         }
-        if (ComposeScreenIfDirty()) continue;
+        // A due timer goes before painting, so that a window that keeps asking
+        // for redraws cannot starve its timers.
         if (TakeDueTimer(queue, msg)) return true;
+        if (ComposeScreenIfDirty()) continue;
         PumpPresenter();
         if (!bWait) return false;
         std::unique_lock lock(queue.m_mutex);

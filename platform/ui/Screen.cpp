@@ -33,8 +33,7 @@ CScreenFrame s_Published;
 
 thread_local const CPaintTarget* t_pPaintTarget = nullptr;
 thread_local CScreenFrame* t_pComposing = nullptr;
-thread_local bool t_bInActivation = false;
-thread_local bool t_bActivationAgain = false;
+thread_local int t_nActivationDepth = 0;
 
 struct CNodeInfo {
     bool m_bOk = false;
@@ -294,27 +293,22 @@ bool ChangeActivation(HWND& hOld, HWND& hNew) {
 }  // namespace
 
 void RecomputeActivation() {
-    if (t_bInActivation) {
-        t_bActivationAgain = true;
-        return;
-    }
-    t_bInActivation = true;
-    // Handlers of WM_ACTIVATE may open or close windows; settle until stable,
-    // with a bound so that two windows that keep swapping cannot loop forever.
+    // Handlers of WM_ACTIVATE may open or close windows, even run a modal
+    // dialog, which comes back here; the bounds keep windows that keep
+    // swapping from looping forever.
+    constexpr int kMaxDepth = 8;
     constexpr int kMaxRounds = 16;
+    if (t_nActivationDepth >= kMaxDepth) return;
+    ++t_nActivationDepth;
     for (int nRound = 0; nRound < kMaxRounds; ++nRound) {
-        t_bActivationAgain = false;
         HWND hOld = nullptr, hNew = nullptr;
-        if (!ChangeActivation(hOld, hNew)) {
-            if (!t_bActivationAgain) break;
-            continue;
-        }
+        if (!ChangeActivation(hOld, hNew)) break;
         ClosePopups();
         if (hOld) SendMessageW(hOld, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hNew));
         if (hNew) SendMessageW(hNew, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(hOld));
         MarkScreenDirty();
     }
-    t_bInActivation = false;
+    --t_nActivationDepth;
 }
 
 void RouteKey(UINT uVk, bool bDown) {

@@ -194,6 +194,42 @@ TEST(ActivationTest, AModalDialogDeactivatesItsOwnerUntilItCloses) {
     DestroyWindow(hWnd);
 }
 
+bool s_bOpenOnActivate = false;
+bool s_bDialogWasActive = false;
+
+INT_PTR ChecksItsActivation(HWND hDlg, UINT uMsg, WPARAM, LPARAM) {
+    if (uMsg == WM_INITDIALOG) PostMessageW(hDlg, WM_COMMAND, IDOK, 0);
+    if (uMsg == WM_COMMAND) {
+        s_bDialogWasActive = GetActiveWindow() == hDlg;
+        EndDialog(hDlg, IDOK);
+    }
+    return uMsg == WM_INITDIALOG || uMsg == WM_COMMAND;
+}
+
+LRESULT OpensDialogOnActivate(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && s_bOpenOnActivate) {
+        s_bOpenOnActivate = false;
+        static const DLGTEMPLATEW s_Template{DS_SETFONT, 100, 100, u"MS Shell Dlg", 8, nullptr, 0};
+        DialogBoxIndirectParamW(nullptr, &s_Template, hWnd, ChecksItsActivation, 0);
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+TEST(ActivationTest, ADialogOpenedWhileActivatingIsActiveItself) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OpensDialogOnActivate;
+    wc.lpszClassName = u"OpensOnActivate";
+    ASSERT_TRUE(RegisterClassW(&wc));
+    s_bOpenOnActivate = true;
+    s_bDialogWasActive = false;
+    HWND hWnd = CreateWindowExW(0, u"OpensOnActivate", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    EXPECT_TRUE(s_bDialogWasActive);
+    EXPECT_EQ(GetActiveWindow(), hWnd);
+    DestroyWindow(hWnd);
+}
+
 TEST(PostMessageTest, MessagesForADestroyedWindowAreDropped) {
     HWND hWnd = MakeWindow();
     ASSERT_TRUE(PostMessageW(hWnd, WM_TEST_PING, 0, 0));
