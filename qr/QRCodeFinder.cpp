@@ -43,7 +43,7 @@ bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
 
 // Horizontal against vertical span of a candidate: a slanted view stretches one
 // by far less than this.
-constexpr int kMaxSpanRatio = 3;
+constexpr int kMaxSpanRatio = 2;
 // Share of the pattern's span that its centre square may fill: 3 of 7 modules
 // ideally, more under blur and slant, never nearly all of it.
 constexpr float kMaxCentreShare = 0.8f;
@@ -138,6 +138,7 @@ bool CQRCode::SearchExhausted(const CPatternList& patterns) const {
 bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
     std::vector<int>& vTransitions = m_vTransitions;
     vTransitions.clear();
+    vTransitions.reserve(static_cast<std::size_t>(m_nHeight));
     const std::uint8_t* pColumn = m_pImgBinarized + x;
     std::uint8_t nPrevious = pColumn[0];
     for (int y = 1; y < m_nHeight; ++y) {
@@ -194,7 +195,11 @@ bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) const {
     // any rotation; a far wider or taller structure is not one and is not traced.
     int pw = h[5] - h[0];
     int ph = t[5] - t[0];
-    return pw <= kMaxSpanRatio * ph && ph <= kMaxSpanRatio * pw;
+    if (pw > kMaxSpanRatio * ph || ph > kMaxSpanRatio * pw) return false;
+    // The same holds for the centre square's run alone.
+    int cw = h[3] - h[2];
+    int ch = t[3] - t[2];
+    return cw <= kMaxSpanRatio * ch && ch <= kMaxSpanRatio * cw;
 }
 
 bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) const {
