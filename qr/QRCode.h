@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "qr/Contour.h"
+#include "qr/Geometry.h"
+
 // Wide characters of m_pText, the terminator included: the longest text a symbol can
 // carry is the 7089 digits of a numeric version 40-L symbol.
 inline constexpr int QR_TEXT_CAPACITY = 7089 + 1;
-
-#include "qr/Contour.h"
-#include "qr/Geometry.h"
 
 enum QRState : std::int32_t {
     QRS_LOCATED = 0,        // a symbol frame and version were found
