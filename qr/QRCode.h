@@ -130,6 +130,7 @@ private:
 
     CPatternList m_Patterns;            // the finder patterns of the current frame
     std::uint32_t m_nColumnCounter = 0;  // columns of the current frame scanned so far
+    CContour m_ContourInner, m_ContourOuter;  // scratch of the candidate traces
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
     int m_nCandidates = 0;            // work done by the current Locate, against its limits
     int m_nConfirmations = 0;

@@ -166,7 +166,10 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     int h[6];
     if (!HorizontalEdges(x, y, t, h)) return false;
     ++m_nConfirmations;
-    CContour inner, outer;
+    // The two contours are kept from candidate to candidate, so their point lists
+    // are not allocated anew for every trace.
+    CContour& inner = m_ContourInner;
+    CContour& outer = m_ContourOuter;
     if (!TraceRings(h, t, y, inner, outer)) return false;
 
     // The scan point may lie outside a known pattern's rectangle while its traces
