@@ -100,9 +100,15 @@ public:
 
     // ---- Scan lines and bar runs ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
+    // The same points, read between pixel centres (bilinear) when bInterpolate is
+    // set: edges then fall between pixels, which small or slanted modules need.
+    void SampleLine(const std::uint8_t* pFrame, float fOffset, bool bInterpolate,
+                    std::vector<std::uint8_t>& vSamples) const;
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
-    // The same with a smoothing window of 2 nSmoothRadius + 1 samples.
-    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+    // The same with a smoothing window of 2 nSmoothRadius + 1 samples, and each
+    // threshold taken from the extremes up to nEnvelope places either side (0: the
+    // two neighbours only, as above).
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
                                std::vector<EANRun>& vRuns);
     static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
 

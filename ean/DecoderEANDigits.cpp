@@ -69,9 +69,18 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     // matched clearly, so where it reads, its code replaces the first one (a wrong
     // start guard can give a code that passes the check digit by chance); a line
     // it cannot read keeps its first code. Two lines must still give the code.
+    // Where the pixel values along a line give no code, the same line read between
+    // pixel centres is tried.
+    const float fOffsets[3] = {0.0f, fTilt, -fTilt};
     for (int k = 0; k < 3; ++k) {
         EANCode retried;
-        if (!RetryLine(vLines[k], retried)) continue;
+        bool bRetried = RetryLine(vLines[k], retried);
+        if (!bRetried) {
+            std::vector<std::uint8_t> vSmooth;
+            SampleLine(pFrame, fOffsets[k], true, vSmooth);
+            bRetried = RetryLine(vSmooth, retried);
+        }
+        if (!bRetried) continue;
         codes[k] = retried;
         bRead[k] = true;
     }

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The usual window, tried first by the second reading as well: its runs are the
+// cleaner ones whenever the modules are wide enough.
+constexpr int kUsualSmoothRadius = 10;
+
 // Smoothing windows of the later passes: 15 samples (one and a half pixels at ten
 // samples per pixel), and 9, under one pixel, so that single modules of 1.5 pixels
 // keep their contrast. Wider windows find edges between pixels more finely, so the
@@ -21,9 +25,20 @@ namespace {
 constexpr int kMiddleSmoothRadius = 7;
 constexpr int kNarrowSmoothRadius = 4;
 
-// The usual window, tried first by the second reading as well: its runs are the
-// cleaner ones whenever the modules are wide enough.
-constexpr int kUsualSmoothRadius = 10;
+// Thresholds from the extremes this many places either side: two elements each
+// way always include a wide one at full contrast inside a symbol.
+constexpr int kEnvelope = 2;
+
+struct RunPass {
+    int nSmoothRadius;
+    int nEnvelope;
+};
+
+const RunPass s_passes[] = {
+    {kUsualSmoothRadius, 0}, {kMiddleSmoothRadius, 0}, {kNarrowSmoothRadius, 0},
+    {kMiddleSmoothRadius, kEnvelope}, {kNarrowSmoothRadius, kEnvelope},
+};
+
 
 // An EAN-13 symbol from the first bar of its start guard to the last bar of its
 // end guard: 95 modules in 59 runs (3 + 6 x 4 + 5 + 6 x 4 + 3).
@@ -139,8 +154,8 @@ bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
 
 bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
     std::vector<EANRun> vRuns;
-    for (int nRadius : {kUsualSmoothRadius, kMiddleSmoothRadius, kNarrowSmoothRadius}) {
-        if (!ExtractBarRuns(vSamples, nRadius, vRuns)) return false;
+    for (const RunPass& pass : s_passes) {
+        if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns)) return false;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.
             std::vector<EANRun> vFramed = vRuns;
