@@ -97,6 +97,12 @@ public:
     void SelectCells();
     static std::int32_t Percentile(const std::int32_t* pValues, int nCount);
     void LocateRegion();
+    // A second estimate of the direction across the bars, for frames whose first
+    // region gave no code: the magnitude-weighted mean of doubled gradient angles
+    // over every pixel of the textured cells, which has no bias toward any angle;
+    // then the cells that agree with it, and their region. False when it finds no
+    // direction clearly different from the first one, leaving the region as it was.
+    bool RelocateByDoubledAngles();
 
     // ---- Scan lines and bar runs ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
@@ -152,6 +158,10 @@ public:
     std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
     std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
     std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
+    // Both scores of every cell as the percentile cut left them, for the second
+    // estimate of the direction.
+    std::vector<std::int32_t> m_vTextureColumnScore;
+    std::vector<std::int32_t> m_vTextureRowScore;
     float m_fAngle = 0.0f;                           // across the bars; the scan lines run this way
     std::int32_t m_nCenterX = 0;
     std::int32_t m_nCenterY = 0;
@@ -163,6 +173,7 @@ public:
 
 private:
     bool HeldStill();
+    bool RetryRegion(const std::uint8_t* pFrame);
 
     bool m_bRepeatGate = true;
     IEANResultSink* m_pResultSink = nullptr;  // not owned

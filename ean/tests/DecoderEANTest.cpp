@@ -366,3 +366,49 @@ TEST(EANRetry, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
         EXPECT_EQ(CDecoderEAN::MatchScaledDigit(pFirst, c.bBackward ? -1 : 1, c.bLeft), c.nPattern);
     }
 }
+
+TEST(EANRetry, InterpolatedLinesPutEdgesBetweenPixels) {
+    // Columns 0, 100, 200, ... on a 8 x 8 frame; a horizontal line through (3, 4).
+    std::vector<std::uint8_t> vFrame(64);
+    for (int i = 0; i < 64; ++i) vFrame[i] = static_cast<std::uint8_t>((i % 8) * 30);
+    CDecoderEAN decoder;
+    ASSERT_TRUE(decoder.Allocate(8, 8));
+    decoder.m_nCenterX = 3;
+    decoder.m_nCenterY = 4;
+    decoder.m_fAngle = 1.57079637f;
+    std::vector<std::uint8_t> vNearest;
+    std::vector<std::uint8_t> vBetween;
+    decoder.SampleLine(vFrame.data(), 0.0f, false, vNearest);
+    decoder.SampleLine(vFrame.data(), 0.0f, true, vBetween);
+    ASSERT_EQ(vNearest.size(), vBetween.size());
+    // The same points: pixel 3 starts where the centre is; a quarter pixel on, the
+    // nearest value is still 90 while the interpolated one has not yet reached it.
+    const auto itCentre = std::find(vNearest.begin(), vNearest.end(), 90);
+    ASSERT_NE(itCentre, vNearest.end());
+    const std::size_t nCentre = static_cast<std::size_t>(itCentre - vNearest.begin());
+    EXPECT_EQ(vNearest[nCentre + 2], 90);
+    EXPECT_GT(vBetween[nCentre + 2], 75);
+    EXPECT_LT(vBetween[nCentre + 2], 90);
+    // At a pixel centre both agree.
+    EXPECT_EQ(vBetween[nCentre + 5], 90);
+    // Stepping by a tenth of a pixel, interpolated values never fall back.
+    for (std::size_t k = 1; k < vBetween.size(); ++k) EXPECT_GE(vBetween[k], vBetween[k - 1]) << k;
+}
+
+TEST(EANRetry, EnvelopeThresholdKeepsNarrowElementsNarrow) {
+    // Wide light and dark elements at full contrast around a blurred single-module
+    // bar that only reaches 110: halfway between its own neighbours (110, 220) it
+    // is measured too wide; halfway of the envelope (30, 220) it is not.
+    const std::vector<std::uint8_t> vLine = Repeat({{60, 220}, {60, 30}, {60, 220}, {4, 180}, {12, 140}, {12, 110},
+                                                    {12, 140}, {4, 180}, {60, 220}, {60, 30}, {60, 220}});
+    auto NarrowBar = [&](int nEnvelope) {
+        std::vector<EANRun> vRuns;
+        EXPECT_TRUE(CDecoderEAN::ExtractBarRuns(vLine, 2, nEnvelope, vRuns));
+        return vRuns.size() == 7 ? vRuns[3].length : -1;
+    };
+    const int nOwn = NarrowBar(0);
+    const int nEnvelope = NarrowBar(2);
+    EXPECT_GT(nOwn, 0);
+    EXPECT_GT(nEnvelope, 0);
+    EXPECT_LT(nEnvelope, nOwn);
+}
