@@ -412,3 +412,50 @@ TEST(EANRetry, EnvelopeThresholdKeepsNarrowElementsNarrow) {
     EXPECT_GT(nEnvelope, 0);
     EXPECT_LT(nEnvelope, nOwn);
 }
+
+// Runs of a code drawn with each element of m modules given the length
+// nLengths[m], behind and before quiet zones of ten modules; the first run light.
+std::vector<EANRun> CompressedRuns(const std::string& strModules, const int (&nLengths)[5]) {
+    std::vector<int> vLengths{10 * nLengths[1]};
+    for (std::size_t i = 0; i < strModules.size();) {
+        std::size_t j = i;
+        while (j < strModules.size() && strModules[j] == strModules[i]) ++j;
+        vLengths.push_back(nLengths[j - i]);
+        i = j;
+    }
+    vLengths.push_back(10 * nLengths[1]);
+    return RunsOf(vLengths);
+}
+
+TEST(EANRetry, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
+    struct Case {
+        const char* pszName;
+        int nLengths[5];  // samples for an element of 1..4 modules
+        bool bRead;
+    };
+    static const Case s_cases[] = {
+        // Blur at small modules: single modules come out wide, wide ones narrow.
+        {"single modules a fifth too wide, triple ones a fifth too narrow", {0, 12, 20, 24, 36}, true},
+        // Too far from the nominal widths for most groups: nothing to learn from.
+        {"single modules as wide as double ones", {0, 20, 20, 27, 33}, false},
+    };
+    const std::string strModules = EANModules("4006381333931");
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<EANRun> vRuns = CompressedRuns(strModules, c.nLengths);
+        ASSERT_EQ(CDecoderEAN::FindFramedGuard(vRuns, 1), 1);
+        // Some groups alone do not match clearly.
+        int nUnclear = 0;
+        for (int nGroup = 0; nGroup < 12; ++nGroup) {
+            const int nFirst = 1 + (nGroup < 6 ? 3 + 4 * nGroup : 32 + 4 * (nGroup - 6));
+            nUnclear += CDecoderEAN::MatchScaledDigit(&vRuns[nFirst], 1, nGroup < 6) < 0;
+        }
+        EXPECT_GT(nUnclear, 0);
+        std::int32_t digits[13] = {};
+        EANCode code;
+        const bool bRead = CDecoderEAN::ReadFramedDigits(vRuns, 1, false, digits) &&
+                           CDecoderEAN::CheckAndCompose(digits, code);
+        EXPECT_EQ(bRead, c.bRead);
+        EXPECT_EQ(code, c.bRead ? (EANCode{4006381, 333931}) : EANCode{});
+    }
+}
