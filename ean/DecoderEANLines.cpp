@@ -13,6 +13,12 @@ namespace {
 // thresholds and run lengths at a tenth of a pixel without interpolation.
 constexpr float kSampleStep = 0.1f;
 
+// A band is read as the mean of this many lines either side of the line and the
+// line itself, one pixel apart: five lines take noise and compression blocks down
+// by more than half, and stay well inside bars that a camera shows 20 or more
+// pixels tall.
+constexpr int kBandHalfWidth = 2;
+
 // Half width of the smoothing window: 21 samples, about two pixels.
 constexpr int kSmoothRadius = 10;
 constexpr int kSmoothWindow = 2 * kSmoothRadius + 1;
@@ -42,16 +48,30 @@ struct LineWalk {
     std::size_t nCrossStride;
 
     // Appends the pixels from fStart on, stepping by fStep, until the line leaves the
-    // frame. With bInterpolate, each value is read between the four pixel centres
-    // around the point instead of from the pixel it falls in; the line keeps the
-    // same points and the same ends.
-    void Half(float fStart, float fStep, bool bInterpolate, std::vector<std::uint8_t>& vOut) const {
+    // frame. Between pixels, each value is read between the four pixel centres
+    // around the point instead of from the pixel it falls in; in a band, it is the
+    // mean of such values on parallel lines one pixel apart. The line keeps the
+    // same points and the same ends in every way of sampling.
+    void Half(float fStart, float fStep, ELineSampling eSampling, std::vector<std::uint8_t>& vOut) const {
+        // One pixel across the line, in (lead, cross) coordinates.
+        const float fNorm = std::sqrt(1.0f + fSlope * fSlope);
+        const float fAcrossLead = -fSlope / fNorm;
+        const float fAcrossCross = 1.0f / fNorm;
         for (float v = fStart;; v += fStep) {
             const float fCross = (v - fLeadCentre) * fSlope + fCrossCentre;
             const int nCross = PixelIndex(fCross, nCrossLimit);
             const int nLead = PixelIndex(v, nLeadLimit);
             if (nCross < 0 || nLead < 0) return;
-            vOut.push_back(bInterpolate ? Interpolated(v, fCross) : At(nLead, nCross));
+            if (eSampling == ELineSampling::Nearest) {
+                vOut.push_back(At(nLead, nCross));
+            } else if (eSampling == ELineSampling::Between) {
+                vOut.push_back(static_cast<std::uint8_t>(Interpolated(v, fCross) + 0.5f));
+            } else {
+                float fSum = 0.0f;
+                for (int d = -kBandHalfWidth; d <= kBandHalfWidth; ++d)
+                    fSum += Interpolated(v + static_cast<float>(d) * fAcrossLead, fCross + static_cast<float>(d) * fAcrossCross);
+                vOut.push_back(static_cast<std::uint8_t>(fSum / (2 * kBandHalfWidth + 1) + 0.5f));
+            }
         }
     }
 
@@ -61,7 +81,7 @@ struct LineWalk {
 
     // Bilinear value at (fLead, fCross); pixel k has its centre at k + 0.5, and the
     // neighbours are held inside the frame.
-    std::uint8_t Interpolated(float fLead, float fCross) const {
+    float Interpolated(float fLead, float fCross) const {
         const float fL = std::clamp(fLead - 0.5f, 0.0f, static_cast<float>(nLeadLimit - 1));
         const float fC = std::clamp(fCross - 0.5f, 0.0f, static_cast<float>(nCrossLimit - 1));
         const int nL0 = static_cast<int>(fL);
@@ -72,17 +92,17 @@ struct LineWalk {
         const float fWC = fC - static_cast<float>(nC0);
         const float fNear = At(nL0, nC0) + (At(nL0, nC1) - At(nL0, nC0)) * fWC;
         const float fFar = At(nL1, nC0) + (At(nL1, nC1) - At(nL1, nC0)) * fWC;
-        return static_cast<std::uint8_t>(std::clamp(fNear + (fFar - fNear) * fWL + 0.5f, 0.0f, 255.0f));
+        return std::clamp(fNear + (fFar - fNear) * fWL, 0.0f, 255.0f);
     }
 };
 
 }  // namespace
 
 void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const {
-    SampleLine(pFrame, fOffset, false, vSamples);
+    SampleLine(pFrame, fOffset, ELineSampling::Nearest, vSamples);
 }
 
-void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, bool bInterpolate,
+void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSampling eSampling,
                              std::vector<std::uint8_t>& vSamples) const {
     vSamples.clear();
     const float fTan = static_cast<float>(std::tan(static_cast<double>(m_fAngle + fOffset)));
@@ -95,9 +115,9 @@ void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, bool bIn
                               : LineWalk{pFrame, cx, cy, 1.0f / fTan, m_nWidth, m_nHeight, 1, nW};
 
     std::vector<std::uint8_t> vBackward;
-    walk.Half(walk.fLeadCentre, -kSampleStep, bInterpolate, vBackward);
+    walk.Half(walk.fLeadCentre, -kSampleStep, eSampling, vBackward);
     vSamples.assign(vBackward.rbegin(), vBackward.rend());
-    walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, bInterpolate, vSamples);
+    walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, eSampling, vSamples);
 }
 
 void CDecoderEAN::MergeExtrema(std::vector<EANExtremum>& vExtrema) {

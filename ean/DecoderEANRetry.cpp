@@ -34,11 +34,11 @@ struct RunPass {
     int nEnvelope;
 };
 
-const RunPass s_passes[] = {
+// The passes of the second reading, in order, until one gives a code.
+constexpr RunPass s_passes[] = {
     {kUsualSmoothRadius, 0}, {kMiddleSmoothRadius, 0}, {kNarrowSmoothRadius, 0},
     {kMiddleSmoothRadius, kEnvelope}, {kNarrowSmoothRadius, kEnvelope},
 };
-
 
 // An EAN-13 symbol from the first bar of its start guard to the last bar of its
 // end guard: 95 modules in 59 runs (3 + 6 x 4 + 5 + 6 x 4 + 3).
@@ -49,10 +49,11 @@ constexpr int kCentreGuardRuns = 5;
 constexpr int kRunsPerDigit = 4;
 constexpr int kDigitsPerHalf = 6;
 constexpr int kModulesPerDigit = 7;
-constexpr int kLeftGroups = kGuardRuns;                                                // first run of the left half
-constexpr int kCentreGuard = kGuardRuns + kDigitsPerHalf * kRunsPerDigit;             // 27
-constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;                         // 32
-constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;              // 56
+// Offsets of the parts of a symbol from its first guard bar, in runs.
+constexpr int kLeftGroups = kGuardRuns;                                    // 3
+constexpr int kCentreGuard = kLeftGroups + kDigitsPerHalf * kRunsPerDigit;  // 27
+constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;               // 32
+constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;    // 56
 
 // A quiet zone is a space of at least this many modules: no space inside the
 // symbol is wider than four, so five can only lie outside it (the standard asks

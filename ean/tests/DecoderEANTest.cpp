@@ -378,8 +378,8 @@ TEST(EANRetry, InterpolatedLinesPutEdgesBetweenPixels) {
     decoder.m_fAngle = 1.57079637f;
     std::vector<std::uint8_t> vNearest;
     std::vector<std::uint8_t> vBetween;
-    decoder.SampleLine(vFrame.data(), 0.0f, false, vNearest);
-    decoder.SampleLine(vFrame.data(), 0.0f, true, vBetween);
+    decoder.SampleLine(vFrame.data(), 0.0f, ELineSampling::Nearest, vNearest);
+    decoder.SampleLine(vFrame.data(), 0.0f, ELineSampling::Between, vBetween);
     ASSERT_EQ(vNearest.size(), vBetween.size());
     // The same points: pixel 3 starts where the centre is; a quarter pixel on, the
     // nearest value is still 90 while the interpolated one has not yet reached it.

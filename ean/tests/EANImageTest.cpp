@@ -92,6 +92,39 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
     }
 }
 
+// Heavy noise: neither the pixels along a line nor the values between them give a
+// code; the mean of a band of parallel lines does, and so does the whole scan.
+TEST(EANScan, NoisyLinesAreReadAsABand) {
+    for (float fModule : {2.0f, 2.5f}) {
+        SCOPED_TRACE(fModule);
+        CEANRenderOptions options;
+        options.m_fModule = fModule;
+        options.m_nNoise = 60;
+        options.m_fBarHeight = 50.0f;
+        options.m_fAngle = 3.0f;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
+        decoder.ComputeGradients(vFrame.data());
+        decoder.ScoreCells();
+        decoder.SelectCells();
+        decoder.LocateRegion();
+        for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
+            std::vector<std::uint8_t> vSamples;
+            decoder.SampleLine(vFrame.data(), 0.0f, eSampling, vSamples);
+            const bool bBand = eSampling == ELineSampling::Band;
+            EANCode code;
+            if (!bBand) {
+                EXPECT_FALSE(CDecoderEAN::DecodeLine(vSamples, code));
+            }
+            EXPECT_EQ(CDecoderEAN::RetryLine(vSamples, code), bBand);
+        }
+        CDecoderEAN scanner;
+        EXPECT_TRUE(scanner.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(scanner.m_Code, (EANCode{5901234, 123457}));
+    }
+}
+
 class CTextCatcher : public IEANResultSink {
 public:
     void HandleEANText(const char16_t* pszText) override { m_strText.assign(pszText); }
