@@ -11,6 +11,7 @@
 #include "platform/services/Phone.h"
 #include "platform/services/Shell.h"
 #include "platform/services/Sms.h"
+#include "platform/ui/MessageBox.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,23 +20,18 @@
 namespace {
 
 std::atomic<UseIEQuery> s_pfnUseIE{nullptr};
-std::atomic<ResultMessageSink> s_pfnMessageSink{nullptr};
+std::atomic<HWND> s_hWndMain{nullptr};
 
 constexpr char16_t kResultCaption[] = u"Результат операции";
 // The SMS confirmation's caption is spelt this way on the device.
 constexpr char16_t kSmsResultCaption[] = u"Результат опареции";
-
-// Message box flags and the show command, as the window system numbers them.
-constexpr UINT kBoxOk = 0x0000;
-constexpr UINT kBoxIconError = 0x0010;
-constexpr int kShowWindow = 5;
 
 // The provider data of a text message: 688 bytes, its second and third 32-bit
 // words set to 1.
 constexpr std::size_t kSmsProviderDataBytes = 688;
 
 void ShowResult(const char16_t* pszText, const char16_t* pszCaption, UINT uType) {
-    if (ResultMessageSink pfnSink = s_pfnMessageSink.load()) pfnSink(pszText, pszCaption, uType);
+    MessageBoxW(s_hWndMain.load(), pszText, pszCaption, uType);
 }
 
 // Starts ShellExecuteEx for one file and parameters; true when a process came back.
@@ -46,7 +42,7 @@ bool ShellOpen(LPCWSTR pszFile, LPCWSTR pszParameters, bool* pbStarted) {
     info.lpVerb = u"Open";
     info.lpFile = pszFile;
     info.lpParameters = pszParameters;
-    info.nShow = kShowWindow;
+    info.nShow = SW_SHOW;
     *pbStarted = ShellExecuteEx(&info) != FALSE;
     return info.hProcess != nullptr;
 }
@@ -86,7 +82,7 @@ void CContentPlatform::SendSms(const CTaggedSms& sms) {
                                       reinterpret_cast<const BYTE*>(strText.c_str()),
                                       static_cast<DWORD>(strText.size() * sizeof(char16_t)), aProviderData,
                                       kSmsProviderDataBytes, SMSDE_OPTIMAL, 0, &nMessageId);
-    if (SUCCEEDED(hr)) ShowResult(u"Сообщение отправлено", kSmsResultCaption, kBoxOk);
+    if (SUCCEEDED(hr)) ShowResult(u"Сообщение отправлено", kSmsResultCaption, MB_OK);
     SmsClose(hSms);
 }
 
@@ -109,9 +105,9 @@ void CContentPlatform::AddContact(const CTaggedBusinessCard& card) {
     contact.pszMobileTelephoneNumber = card.m_MobilePhone.GetDisplayText();
     contact.pszEmail1Address = card.m_Email.GetDisplayText();
     if (SUCCEEDED(ContactsAddContact(&contact)))
-        ShowResult(u"Добавление прошло успешно", kResultCaption, kBoxOk);
+        ShowResult(u"Добавление прошло успешно", kResultCaption, MB_OK);
     else
-        ShowResult(u"Ошибка при добавлении в контакты", kResultCaption, kBoxIconError);
+        ShowResult(u"Ошибка при добавлении в контакты", kResultCaption, MB_ICONERROR);
 }
 
 bool CContentPlatform::GetHostName(const char16_t* pszURL, char16_t* pBuff, std::size_t nBuff) {
@@ -128,7 +124,9 @@ CContentPlatform s_platform;
 
 void SetUseIEQuery(UseIEQuery pfnQuery) { s_pfnUseIE.store(pfnQuery); }
 
-void SetResultMessageSink(ResultMessageSink pfnSink) { s_pfnMessageSink.store(pfnSink); }
+void SetContentMainWindow(HWND hWnd) { s_hWndMain.store(hWnd); }
+
+HWND GetContentMainWindow() { return s_hWndMain.load(); }
 
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
     const UseIEQuery pfnUseIE = s_pfnUseIE.load();

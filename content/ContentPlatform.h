@@ -6,6 +6,7 @@
 // Everything here runs on the user-interface thread.
 
 #include "platform/Types.h"
+#include "platform/ui/UiTypes.h"
 
 // Opens an address in a browser: through the system's default handler, unless the
 // "UseIE" setting is on or bForceBrowser is set, in which case (and when the
@@ -19,11 +20,10 @@ bool OpenURL(const char16_t* pszURL, bool bForceBrowser);
 using UseIEQuery = bool (*)();
 void SetUseIEQuery(UseIEQuery pfnQuery);
 
-// Message boxes of the actions' results. FIXME: shown through MessageBoxW once the
-// window system is part of the tree; until then they go to this receiver, if any.
-// uType holds the message box's flags (0 for OK, 0x10 for the error icon).
-using ResultMessageSink = void (*)(const char16_t* pszText, const char16_t* pszCaption, UINT uType);
-void SetResultMessageSink(ResultMessageSink pfnSink);
+// The main window: it receives the scan results (ScanResult.h) and owns the
+// message boxes that report an action's outcome. Set once when it is made.
+void SetContentMainWindow(HWND hWnd);
+HWND GetContentMainWindow();
 
 // Makes the items' actions reach the platform services, and stamps new items
 // with the platform's local time.

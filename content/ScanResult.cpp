@@ -1,7 +1,9 @@
 #include "content/ScanResult.h"
 
 #include "content/Classifier.h"
+#include "content/ContentPlatform.h"
 #include "history/History.h"
+#include "platform/ui/MessageQueue.h"
 #include "qr/QRCode.h"
 
 #include <atomic>
@@ -9,11 +11,14 @@
 
 namespace {
 
+// The main window's WM_SCAN_RESULT.
+constexpr UINT kScanResultMessage = WM_USER + 100;
+
 std::atomic<CHistory*> s_pHistory{nullptr};
 std::mutex s_receiverMutex;
 ScanResultReceiver s_receiver;
 
-void SendScanResult(CTaggedData* pItem) {
+void TellReceiver(CTaggedData* pItem) {
     ScanResultReceiver receiver;
     {
         std::lock_guard<std::mutex> lock(s_receiverMutex);
@@ -34,7 +39,11 @@ void SetScanResultReceiver(ScanResultReceiver receiver) {
 void HandOffScanResult(CTaggedData* pItem) {
     if (pItem == nullptr) return;
     if (CHistory* pHistory = s_pHistory.load()) pHistory->Add(pItem);
-    SendScanResult(pItem);
+    TellReceiver(pItem);
+    // The sender waits while the main window acts on the item or shows it; the
+    // item stays the sender's and is destroyed when the message returns.
+    if (HWND hWnd = GetContentMainWindow())
+        SendMessageW(hWnd, kScanResultMessage, reinterpret_cast<WPARAM>(pItem), 0);
 }
 
 void ClassifyPayloadText(const char16_t* pText) {

@@ -13,10 +13,12 @@ class CHistory;
 class CQRCode;
 class CTaggedData;
 
-// Where results go. Both are set once at start-up, before the worker runs.
+// The store that is offered every result; set once at start-up, before the
+// worker runs. The results go to the main window of SetContentMainWindow
+// (ContentPlatform.h); without one they are only stored.
 void SetScanResultHistory(CHistory* pHistory);
-// FIXME: becomes SendMessageW to the main window once the window system is part of
-// the tree; until then the receiver gets each result while the sender waits.
+// A receiver that also gets every result, before the main window, on the
+// worker's thread: for the worker's tests and tools that run without windows.
 using ScanResultReceiver = std::function<void(CTaggedData& item)>;
 void SetScanResultReceiver(ScanResultReceiver receiver);
 

@@ -53,7 +53,27 @@ bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
     SelectCells();
     LocateRegion();
     if (m_bRepeatGate && HeldStill()) return false;
-    return DecodeRegion(pFrame);
+    if (DecodeRegion(pFrame)) return true;
+    return RetryRegion(pFrame);
+}
+
+// The first region gave no code: read again along a second direction estimate.
+// When that fails as well, the first region is put back, so that the repeat gate
+// of the next frame compares with the same centre as without the retry.
+bool CDecoderEAN::RetryRegion(const std::uint8_t* pFrame) {
+    const float fAngle = m_fAngle;
+    const std::int32_t nCenterX = m_nCenterX;
+    const std::int32_t nCenterY = m_nCenterY;
+    const std::int32_t nExtentPos = m_nExtentPos;
+    const std::int32_t nExtentNeg = m_nExtentNeg;
+    if (!RelocateByDoubledAngles()) return false;
+    if (DecodeRegion(pFrame)) return true;
+    m_fAngle = fAngle;
+    m_nCenterX = nCenterX;
+    m_nCenterY = nCenterY;
+    m_nExtentPos = nExtentPos;
+    m_nExtentNeg = nExtentNeg;
+    return false;
 }
 
 // The repeat gate. A region that moved further than its own reach (or appeared, or

@@ -37,6 +37,9 @@ struct EANRun {
     std::uint8_t colour = 0;  // 0 dark, 255 light
 };
 
+// How a scan line reads the frame at its points.
+enum class ELineSampling { Nearest, Between, Band };
+
 // A brightness extreme of a smoothed sample line.
 struct EANExtremum {
     std::int32_t position = 0;    // index in the sample line
@@ -97,12 +100,26 @@ public:
     void SelectCells();
     static std::int32_t Percentile(const std::int32_t* pValues, int nCount);
     void LocateRegion();
+    // A second estimate of the direction across the bars, for frames whose first
+    // region gave no code: the magnitude-weighted mean of doubled gradient angles
+    // over every pixel of the textured cells, which has no bias toward any angle;
+    // then the cells that agree with it, and their region. False when it finds no
+    // direction clearly different from the first one, leaving the region as it was.
+    bool RelocateByDoubledAngles();
 
     // ---- Scan lines and bar runs ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
+    // The same points, read from the pixel each falls in (Nearest, as above),
+    // between pixel centres (Between, bilinear: edges then fall between pixels,
+    // which small or slanted modules need), or as the mean of bilinear values on
+    // five parallel lines one pixel apart (Band, against noise).
+    void SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSampling eSampling,
+                    std::vector<std::uint8_t>& vSamples) const;
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
-    // The same with a smoothing window of 2 nSmoothRadius + 1 samples.
-    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+    // The same with a smoothing window of 2 nSmoothRadius + 1 samples, and each
+    // threshold taken from the extremes up to nEnvelope places either side (0: the
+    // two neighbours only, as above).
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
                                std::vector<EANRun>& vRuns);
     static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
 
@@ -121,15 +138,19 @@ public:
     static bool CheckAndCompose(std::int32_t (&digits)[13], EANCode& code);
 
     // ---- Second reading (DecoderEANRetry.cpp) ----
-    // Runs only for lines that the reading above could not decode. It accepts a
-    // code only inside a complete symbol frame: a guard with a quiet zone before it,
-    // the centre and end guards where the module width puts them, a quiet zone
-    // behind; every group is matched on its own, scaled to its seven modules.
+    // Runs only for lines that gave no agreeing code. The runs are cut with the
+    // usual smoothing, then narrower ones, then with thresholds from a wider
+    // envelope of extremes; a code is accepted only inside a complete symbol frame:
+    // a guard with a quiet zone before it, the centre and end guards where the
+    // module width puts them, a quiet zone behind. Every group is matched on its
+    // own, scaled to its seven modules.
     static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
     // Index of the first run at or after nFrom that starts such a frame, or -1.
     static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
     // Reads the twelve groups of the frame at nGuard, the code lying forward along
-    // the line or (bBackward) the other way round; fills digits[1..12].
+    // the line or (bBackward) the other way round; fills digits[1..12]. Up to four
+    // groups that match no pattern clearly are matched against the element widths
+    // learnt from the clear ones.
     static bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
                                  std::int32_t (&digits)[13]);
     // Pattern number (as MatchDigit gives it) of four runs scaled to seven modules,
@@ -146,6 +167,10 @@ public:
     std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
     std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
     std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
+    // Both scores of every cell as the percentile cut left them, for the second
+    // estimate of the direction.
+    std::vector<std::int32_t> m_vTextureColumnScore;
+    std::vector<std::int32_t> m_vTextureRowScore;
     float m_fAngle = 0.0f;                           // across the bars; the scan lines run this way
     std::int32_t m_nCenterX = 0;
     std::int32_t m_nCenterY = 0;
@@ -157,6 +182,7 @@ public:
 
 private:
     bool HeldStill();
+    bool RetryRegion(const std::uint8_t* pFrame);
 
     bool m_bRepeatGate = true;
     IEANResultSink* m_pResultSink = nullptr;  // not owned

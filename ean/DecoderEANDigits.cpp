@@ -69,9 +69,19 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     // matched clearly, so where it reads, its code replaces the first one (a wrong
     // start guard can give a code that passes the check digit by chance); a line
     // it cannot read keeps its first code. Two lines must still give the code.
+    // Where the pixel values along a line give no code, the same line is read
+    // between pixel centres, and then as a band of parallel lines.
+    const float fOffsets[3] = {0.0f, fTilt, -fTilt};
     for (int k = 0; k < 3; ++k) {
         EANCode retried;
-        if (!RetryLine(vLines[k], retried)) continue;
+        bool bRetried = RetryLine(vLines[k], retried);
+        for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
+            if (bRetried) break;
+            std::vector<std::uint8_t> vResampled;
+            SampleLine(pFrame, fOffsets[k], eSampling, vResampled);
+            bRetried = RetryLine(vResampled, retried);
+        }
+        if (!bRetried) continue;
         codes[k] = retried;
         bRead[k] = true;
     }

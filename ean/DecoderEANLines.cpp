@@ -13,6 +13,12 @@ namespace {
 // thresholds and run lengths at a tenth of a pixel without interpolation.
 constexpr float kSampleStep = 0.1f;
 
+// A band is read as the mean of this many lines either side of the line and the
+// line itself, one pixel apart: five lines take noise and compression blocks down
+// by more than half, and stay well inside bars that a camera shows 20 or more
+// pixels tall.
+constexpr int kBandHalfWidth = 2;
+
 // Half width of the smoothing window: 21 samples, about two pixels.
 constexpr int kSmoothRadius = 10;
 constexpr int kSmoothWindow = 2 * kSmoothRadius + 1;
@@ -42,21 +48,62 @@ struct LineWalk {
     std::size_t nCrossStride;
 
     // Appends the pixels from fStart on, stepping by fStep, until the line leaves the
-    // frame.
-    void Half(float fStart, float fStep, std::vector<std::uint8_t>& vOut) const {
+    // frame. Between pixels, each value is read between the four pixel centres
+    // around the point instead of from the pixel it falls in; in a band, it is the
+    // mean of such values on parallel lines one pixel apart. The line keeps the
+    // same points and the same ends in every way of sampling.
+    void Half(float fStart, float fStep, ELineSampling eSampling, std::vector<std::uint8_t>& vOut) const {
+        // One pixel across the line, in (lead, cross) coordinates.
+        const float fNorm = std::sqrt(1.0f + fSlope * fSlope);
+        const float fAcrossLead = -fSlope / fNorm;
+        const float fAcrossCross = 1.0f / fNorm;
         for (float v = fStart;; v += fStep) {
-            const int nCross = PixelIndex((v - fLeadCentre) * fSlope + fCrossCentre, nCrossLimit);
+            const float fCross = (v - fLeadCentre) * fSlope + fCrossCentre;
+            const int nCross = PixelIndex(fCross, nCrossLimit);
             const int nLead = PixelIndex(v, nLeadLimit);
             if (nCross < 0 || nLead < 0) return;
-            vOut.push_back(pFrame[static_cast<std::size_t>(nLead) * nLeadStride +
-                                  static_cast<std::size_t>(nCross) * nCrossStride]);
+            if (eSampling == ELineSampling::Nearest) {
+                vOut.push_back(At(nLead, nCross));
+            } else if (eSampling == ELineSampling::Between) {
+                vOut.push_back(static_cast<std::uint8_t>(Interpolated(v, fCross) + 0.5f));
+            } else {
+                float fSum = 0.0f;
+                for (int d = -kBandHalfWidth; d <= kBandHalfWidth; ++d)
+                    fSum += Interpolated(v + static_cast<float>(d) * fAcrossLead, fCross + static_cast<float>(d) * fAcrossCross);
+                vOut.push_back(static_cast<std::uint8_t>(fSum / (2 * kBandHalfWidth + 1) + 0.5f));
+            }
         }
+    }
+
+    std::uint8_t At(int nLead, int nCross) const {
+        return pFrame[static_cast<std::size_t>(nLead) * nLeadStride + static_cast<std::size_t>(nCross) * nCrossStride];
+    }
+
+    // Bilinear value at (fLead, fCross); pixel k has its centre at k + 0.5, and the
+    // neighbours are held inside the frame.
+    float Interpolated(float fLead, float fCross) const {
+        const float fL = std::clamp(fLead - 0.5f, 0.0f, static_cast<float>(nLeadLimit - 1));
+        const float fC = std::clamp(fCross - 0.5f, 0.0f, static_cast<float>(nCrossLimit - 1));
+        const int nL0 = static_cast<int>(fL);
+        const int nC0 = static_cast<int>(fC);
+        const int nL1 = std::min(nL0 + 1, nLeadLimit - 1);
+        const int nC1 = std::min(nC0 + 1, nCrossLimit - 1);
+        const float fWL = fL - static_cast<float>(nL0);
+        const float fWC = fC - static_cast<float>(nC0);
+        const float fNear = At(nL0, nC0) + (At(nL0, nC1) - At(nL0, nC0)) * fWC;
+        const float fFar = At(nL1, nC0) + (At(nL1, nC1) - At(nL1, nC0)) * fWC;
+        return std::clamp(fNear + (fFar - fNear) * fWL, 0.0f, 255.0f);
     }
 };
 
 }  // namespace
 
 void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const {
+    SampleLine(pFrame, fOffset, ELineSampling::Nearest, vSamples);
+}
+
+void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSampling eSampling,
+                             std::vector<std::uint8_t>& vSamples) const {
     vSamples.clear();
     const float fTan = static_cast<float>(std::tan(static_cast<double>(m_fAngle + fOffset)));
     const float cx = static_cast<float>(m_nCenterX);
@@ -68,9 +115,9 @@ void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, std::vec
                               : LineWalk{pFrame, cx, cy, 1.0f / fTan, m_nWidth, m_nHeight, 1, nW};
 
     std::vector<std::uint8_t> vBackward;
-    walk.Half(walk.fLeadCentre, -kSampleStep, vBackward);
+    walk.Half(walk.fLeadCentre, -kSampleStep, eSampling, vBackward);
     vSamples.assign(vBackward.rbegin(), vBackward.rend());
-    walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, vSamples);
+    walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, eSampling, vSamples);
 }
 
 void CDecoderEAN::MergeExtrema(std::vector<EANExtremum>& vExtrema) {
@@ -151,16 +198,16 @@ void TrimWeakEnds(std::vector<EANExtremum>& vExtrema) {
 }  // namespace
 
 bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns) {
-    return ExtractBarRuns(vSamples, kSmoothRadius, vRuns);
+    return ExtractBarRuns(vSamples, kSmoothRadius, 0, vRuns);
 }
 
-bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius,
+bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
                                  std::vector<EANRun>& vRuns) {
     vRuns.clear();
     const int n = static_cast<int>(vSamples.size());
     // Every line must hold the window of the usual reading, whatever window this
     // pass smooths with.
-    if (n < kSmoothWindow || nSmoothRadius < 0 || nSmoothRadius > kSmoothRadius) return false;
+    if (n < kSmoothWindow || nSmoothRadius < 0 || nSmoothRadius > kSmoothRadius || nEnvelope < 0) return false;
 
     const std::vector<std::int32_t> vSmooth = Smooth(vSamples, nSmoothRadius);
     std::vector<EANExtremum> vExtrema = FindExtrema(vSmooth);
@@ -169,9 +216,22 @@ bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int 
 
     // Threshold halfway between neighbouring extremes. Outside their span it stays
     // 0, so everything there that is not fully black counts as light.
+    // With nEnvelope > 0 the level is halfway between the darkest and the lightest
+    // of the extremes up to nEnvelope places either side: a narrow element that
+    // blur keeps from full contrast is then measured at the level of its wide
+    // neighbours, not at half its own shallow depth, which made it too wide.
     std::vector<std::int32_t> vThreshold(n, 0);
-    for (std::size_t e = 0; e + 1 < vExtrema.size(); ++e) {
-        const std::int32_t nLevel = (vExtrema[e].brightness + vExtrema[e + 1].brightness) / 2;
+    const std::size_t nExtrema = vExtrema.size();
+    for (std::size_t e = 0; e + 1 < nExtrema; ++e) {
+        std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+        std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+        const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
+        const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), nExtrema - 1);
+        for (std::size_t k = nFirst; k <= nLast; ++k) {
+            nLow = std::min(nLow, vExtrema[k].brightness);
+            nHigh = std::max(nHigh, vExtrema[k].brightness);
+        }
+        const std::int32_t nLevel = (nLow + nHigh) / 2;
         const int nTo = std::min(vExtrema[e + 1].position, n);
         for (int x = std::max(vExtrema[e].position, 0); x < nTo; ++x) vThreshold[x] = nLevel;
     }

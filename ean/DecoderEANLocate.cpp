@@ -44,6 +44,34 @@ std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* 
     return nBest;
 }
 
+// A textured cell agrees with the second direction estimate when its own doubled-
+// angle direction lies within this angle of it: about the spread of one bar
+// field's edges under noise, while a second field or a print at another angle
+// lies further off.
+constexpr double kCellAngleAgreement = 0.26;  // 15 degrees
+
+// A second direction closer than this to the first gives the same scan lines
+// within the vote's own tilt, so reading them again would find nothing new.
+constexpr double kMinAngleChange = 0.035;  // 2 degrees
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Sums over a cell's pixels of the doubled-angle components of the gradient,
+// weighted by its squared magnitude: with the scan direction along (Gx, Gy),
+// cos 2a ~ Gy^2 - Gx^2 and sin 2a ~ 2 Gx Gy.
+struct DoubledAngle {
+    double fCos = 0.0;
+    double fSin = 0.0;
+
+    double Angle() const { return 0.5 * std::atan2(fSin, fCos); }
+};
+
+// Difference of two line directions, which repeat every pi, in 0..pi/2.
+double LineAngleDifference(double fA, double fB) {
+    double fDiff = std::fmod(std::fabs(fA - fB), kPi);
+    return fDiff > kPi / 2 ? kPi - fDiff : fDiff;
+}
+
 // Truncates toward zero, held inside the range that the callers' 64-bit products
 // can take without overflow.
 long long TruncClamped(double fValue) {
@@ -123,6 +151,9 @@ void CDecoderEAN::SelectCells() {
         bool bWeak = bColumns ? m_pColumnScore[c] < nColumnCut : m_pRowScore[c] < nRowCut;
         if (bWeak) m_pColumnScore[c] = m_pRowScore[c] = 0;
     }
+
+    m_vTextureColumnScore.assign(m_pColumnScore.get(), m_pColumnScore.get() + nCells);
+    m_vTextureRowScore.assign(m_pRowScore.get(), m_pRowScore.get() + nCells);
 
     // Gradient angle of every kept cell, folded into 0..pi/2.
     float fSum = 0.0f;
@@ -221,4 +252,59 @@ void CDecoderEAN::LocateRegion() {
     constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
     m_nExtentPos = static_cast<std::int32_t>(std::min(nPos, kMax));
     m_nExtentNeg = static_cast<std::int32_t>(std::max(nNeg, -kMax));
+}
+
+bool CDecoderEAN::RelocateByDoubledAngles() {
+    const int nCells = m_nCellsX * m_nCellsY;
+    if (nCells <= 0 || static_cast<int>(m_vTextureColumnScore.size()) != nCells) return false;
+    const int nW = m_nWidth;
+    std::vector<DoubledAngle> vCells(nCells);
+    DoubledAngle total;
+    for (int c = 0; c < nCells; ++c) {
+        if (m_vTextureColumnScore[c] <= 0 && m_vTextureRowScore[c] <= 0) continue;
+        const int x0 = kCellSize * (c % m_nCellsX);
+        const int y0 = kCellSize * (c / m_nCellsX);
+        for (int y = y0; y < y0 + kCellSize; ++y) {
+            for (int x = x0; x < x0 + kCellSize; ++x) {
+                const double gx = m_pGradX[static_cast<std::size_t>(y) * nW + x];
+                const double gy = m_pGradY[static_cast<std::size_t>(y) * nW + x];
+                vCells[c].fCos += gy * gy - gx * gx;
+                vCells[c].fSin += 2.0 * gx * gy;
+            }
+        }
+        total.fCos += vCells[c].fCos;
+        total.fSin += vCells[c].fSin;
+    }
+    if (total.fCos == 0.0 && total.fSin == 0.0) return false;
+
+    // The cells that agree with the mean direction, and the direction again from
+    // them alone.
+    const double fFirst = total.Angle();
+    DoubledAngle agreed;
+    std::vector<bool> vKeep(nCells, false);
+    for (int c = 0; c < nCells; ++c) {
+        if (vCells[c].fCos == 0.0 && vCells[c].fSin == 0.0) continue;
+        if (LineAngleDifference(vCells[c].Angle(), fFirst) > kCellAngleAgreement) continue;
+        vKeep[c] = true;
+        agreed.fCos += vCells[c].fCos;
+        agreed.fSin += vCells[c].fSin;
+    }
+    if (agreed.fCos == 0.0 && agreed.fSin == 0.0) return false;
+    double fAngle = agreed.Angle();
+    if (fAngle < 0.0) fAngle += kPi;  // the same line; the first estimate lies in 0..pi too
+    if (LineAngleDifference(fAngle, m_fAngle) < kMinAngleChange) return false;
+
+    for (int c = 0; c < nCells; ++c) {
+        m_pColumnScore[c] = vKeep[c] ? m_vTextureColumnScore[c] : 0;
+        m_pRowScore[c] = vKeep[c] ? m_vTextureRowScore[c] : 0;
+    }
+    m_fAngle = static_cast<float>(fAngle);
+    // The region of the agreeing cells replaces the first one; the centre of the
+    // previous frame stays what the repeat gate compared with.
+    const std::int32_t nPrevX = m_nPrevCenterX;
+    const std::int32_t nPrevY = m_nPrevCenterY;
+    LocateRegion();
+    m_nPrevCenterX = nPrevX;
+    m_nPrevCenterY = nPrevY;
+    return true;
 }

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The usual window, tried first by the second reading as well: its runs are the
+// cleaner ones whenever the modules are wide enough.
+constexpr int kUsualSmoothRadius = 10;
+
 // Smoothing windows of the later passes: 15 samples (one and a half pixels at ten
 // samples per pixel), and 9, under one pixel, so that single modules of 1.5 pixels
 // keep their contrast. Wider windows find edges between pixels more finely, so the
@@ -21,9 +25,20 @@ namespace {
 constexpr int kMiddleSmoothRadius = 7;
 constexpr int kNarrowSmoothRadius = 4;
 
-// The usual window, tried first by the second reading as well: its runs are the
-// cleaner ones whenever the modules are wide enough.
-constexpr int kUsualSmoothRadius = 10;
+// Thresholds from the extremes this many places either side: two elements each
+// way always include a wide one at full contrast inside a symbol.
+constexpr int kEnvelope = 2;
+
+struct RunPass {
+    int nSmoothRadius;
+    int nEnvelope;
+};
+
+// The passes of the second reading, in order, until one gives a code.
+constexpr RunPass s_passes[] = {
+    {kUsualSmoothRadius, 0}, {kMiddleSmoothRadius, 0}, {kNarrowSmoothRadius, 0},
+    {kMiddleSmoothRadius, kEnvelope}, {kNarrowSmoothRadius, kEnvelope},
+};
 
 // An EAN-13 symbol from the first bar of its start guard to the last bar of its
 // end guard: 95 modules in 59 runs (3 + 6 x 4 + 5 + 6 x 4 + 3).
@@ -34,10 +49,11 @@ constexpr int kCentreGuardRuns = 5;
 constexpr int kRunsPerDigit = 4;
 constexpr int kDigitsPerHalf = 6;
 constexpr int kModulesPerDigit = 7;
-constexpr int kLeftGroups = kGuardRuns;                                                // first run of the left half
-constexpr int kCentreGuard = kGuardRuns + kDigitsPerHalf * kRunsPerDigit;             // 27
-constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;                         // 32
-constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;              // 56
+// Offsets of the parts of a symbol from its first guard bar, in runs.
+constexpr int kLeftGroups = kGuardRuns;                                    // 3
+constexpr int kCentreGuard = kLeftGroups + kDigitsPerHalf * kRunsPerDigit;  // 27
+constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;               // 32
+constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;    // 56
 
 // A quiet zone is a space of at least this many modules: no space inside the
 // symbol is wider than four, so five can only lie outside it (the standard asks
@@ -66,6 +82,10 @@ constexpr float kGroupSlack = 1.5f;
 // between two of them is refused rather than guessed.
 constexpr float kMaxMatchError = 1.5f;
 constexpr float kMinMatchMargin = 0.5f;
+
+// At most this many of the twelve groups may be matched against widths learnt
+// from the others: the learning needs a clear majority of the line.
+constexpr int kMaxCalibratedGroups = 4;
 
 constexpr std::uint8_t kLight = 255;
 
@@ -135,12 +155,58 @@ bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
     return true;
 }
 
+
+// Expected width in modules of an element of m modules (index m, 1..4), for bars
+// (row 0) and spaces (row 1), in a group scaled to seven modules.
+using ElementWidths = float[2][5];
+constexpr ElementWidths s_nominalWidths = {{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}};
+
+int ColourIndex(const EANRun& run) { return run.colour == kLight ? 1 : 0; }
+
+// The group's runs in reading order, scaled so that they span seven modules; false
+// when they span nothing or the first run has the wrong colour for its half.
+bool ScaleGroup(const EANRun* pGroup, int nStep, bool bLeft, float (&fWidths)[kRunsPerDigit]) {
+    // Left-hand digits start with a space in reading order, right-hand ones with a bar.
+    if ((pGroup[0].colour == kLight) != bLeft) return false;
+    long long nTotal = 0;
+    for (int k = 0; k < kRunsPerDigit; ++k) nTotal += pGroup[k * nStep].length;
+    if (nTotal <= 0) return false;
+    for (int k = 0; k < kRunsPerDigit; ++k)
+        fWidths[k] = static_cast<float>(pGroup[k * nStep].length) * kModulesPerDigit / static_cast<float>(nTotal);
+    return true;
+}
+
+// Pattern number of the scaled group against the expected element widths, or -1
+// when none fits clearly (see kMaxMatchError).
+int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidths& expected) {
+    float fWidths[kRunsPerDigit];
+    if (!ScaleGroup(pGroup, nStep, bLeft, fWidths)) return -1;
+    int nBest = -1;
+    float fBest = 1.0e9f;
+    float fSecond = 1.0e9f;
+    const int nPatterns = bLeft ? 20 : 10;
+    for (int p = 0; p < nPatterns; ++p) {
+        const std::uint8_t* pPattern = p < 10 ? ean::kOddPatterns[p] : ean::kEvenPatterns[p - 10];
+        float fError = 0.0f;
+        for (int k = 0; k < kRunsPerDigit; ++k)
+            fError += std::fabs(fWidths[k] - expected[ColourIndex(pGroup[k * nStep])][pPattern[k]]);
+        if (fError < fBest) {
+            fSecond = fBest;
+            fBest = fError;
+            nBest = p;
+        } else if (fError < fSecond) {
+            fSecond = fError;
+        }
+    }
+    if (fBest > kMaxMatchError || fSecond - fBest < kMinMatchMargin) return -1;
+    return nBest;
+}
 }  // namespace
 
 bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
     std::vector<EANRun> vRuns;
-    for (int nRadius : {kUsualSmoothRadius, kMiddleSmoothRadius, kNarrowSmoothRadius}) {
-        if (!ExtractBarRuns(vSamples, nRadius, vRuns)) return false;
+    for (const RunPass& pass : s_passes) {
+        if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns)) return false;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.
             std::vector<EANRun> vFramed = vRuns;
@@ -167,45 +233,53 @@ bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard,
     // Forward, the left half comes first along the line. Backward, the line meets
     // the right half first, every group from its far end.
     const int nStep = bBackward ? -1 : 1;
+    struct Group {
+        const EANRun* pFirst;
+        bool bLeft;
+        int nDigit;
+    };
+    Group groups[2 * kDigitsPerHalf];
+    int nUnread = 0;
     for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
-        const bool bFirstHalf = nGroup < kDigitsPerHalf;
         const int nFirst = nGuard + GroupStart(nGroup);
-        const EANRun* pGroup = &vRuns[bBackward ? nFirst + kRunsPerDigit - 1 : nFirst];
-        const bool bLeft = bFirstHalf != bBackward;
-        const int nDigit = bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1;
-        const int nPattern = MatchScaledDigit(pGroup, nStep, bLeft);
-        if (nPattern < 0) return false;
-        digits[nDigit] = nPattern;
+        Group& group = groups[nGroup];
+        group.pFirst = &vRuns[bBackward ? nFirst + kRunsPerDigit - 1 : nFirst];
+        group.bLeft = (nGroup < kDigitsPerHalf) != bBackward;
+        group.nDigit = bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1;
+        digits[group.nDigit] = MatchScaledDigit(group.pFirst, nStep, group.bLeft);
+        if (digits[group.nDigit] < 0) ++nUnread;
+    }
+    if (nUnread == 0) return true;
+    if (nUnread > kMaxCalibratedGroups) return false;
+
+    // Blur widens narrow elements and narrows wide ones alike all along a line:
+    // learn how wide each width comes out in the groups that matched, and match
+    // the others against that.
+    ElementWidths learnt = {};
+    int nCounts[2][5] = {};
+    for (const Group& group : groups) {
+        if (digits[group.nDigit] < 0) continue;
+        float fWidths[kRunsPerDigit];
+        ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
+        const int nPattern = digits[group.nDigit];
+        const std::uint8_t* pPattern = nPattern < 10 ? ean::kOddPatterns[nPattern] : ean::kEvenPatterns[nPattern - 10];
+        for (int k = 0; k < kRunsPerDigit; ++k) {
+            const int c = ColourIndex(group.pFirst[k * nStep]);
+            learnt[c][pPattern[k]] += fWidths[k];
+            ++nCounts[c][pPattern[k]];
+        }
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int m = 1; m <= 4; ++m)
+            learnt[c][m] = nCounts[c][m] > 0 ? learnt[c][m] / static_cast<float>(nCounts[c][m]) : s_nominalWidths[c][m];
+    for (const Group& group : groups) {
+        if (digits[group.nDigit] >= 0) continue;
+        digits[group.nDigit] = MatchAgainst(group.pFirst, nStep, group.bLeft, learnt);
+        if (digits[group.nDigit] < 0) return false;
     }
     return true;
 }
 
 int CDecoderEAN::MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
-    // Left-hand digits start with a space in reading order, right-hand ones with a bar.
-    if ((pGroup[0].colour == kLight) != bLeft) return -1;
-    long long nTotal = 0;
-    for (int k = 0; k < kRunsPerDigit; ++k) nTotal += pGroup[k * nStep].length;
-    if (nTotal <= 0) return -1;
-    float fWidths[kRunsPerDigit];
-    for (int k = 0; k < kRunsPerDigit; ++k)
-        fWidths[k] = static_cast<float>(pGroup[k * nStep].length) * kModulesPerDigit / static_cast<float>(nTotal);
-
-    int nBest = -1;
-    float fBest = 1.0e9f;
-    float fSecond = 1.0e9f;
-    const int nPatterns = bLeft ? 20 : 10;
-    for (int p = 0; p < nPatterns; ++p) {
-        const std::uint8_t* pPattern = p < 10 ? ean::kOddPatterns[p] : ean::kEvenPatterns[p - 10];
-        float fError = 0.0f;
-        for (int k = 0; k < kRunsPerDigit; ++k) fError += std::fabs(fWidths[k] - static_cast<float>(pPattern[k]));
-        if (fError < fBest) {
-            fSecond = fBest;
-            fBest = fError;
-            nBest = p;
-        } else if (fError < fSecond) {
-            fSecond = fError;
-        }
-    }
-    if (fBest > kMaxMatchError || fSecond - fBest < kMinMatchMargin) return -1;
-    return nBest;
+    return MatchAgainst(pGroup, nStep, bLeft, s_nominalWidths);
 }

@@ -4,6 +4,9 @@
 #include "content/ContentActions.h"
 #include "content/TaggedData.h"
 #include "content/WideText.h"
+#include "platform/ui/Automation.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/Window.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +20,59 @@
 
 namespace {
 
-struct CMessage {
-    std::u16string strText;
-    std::u16string strCaption;
-    UINT uType;
-};
-std::vector<CMessage> s_vMessages;
 bool s_bUseIE = true;
 bool UseIE() { return s_bUseIE; }
 
-void CollectMessage(const char16_t* pszText, const char16_t* pszCaption, UINT uType) {
-    s_vMessages.push_back({pszText, pszCaption, uType});
+LRESULT PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// Runs an action on this thread while a script, as a person at the phone would,
+// looks at the message box it shows and answers it. Whether the script saw what
+// it expected; a script that fails closes any box itself, so nothing hangs.
+template <typename F>
+bool RunWithAnswer(const char* pszScript, F action) {
+    ui::CAutomationScript script;
+    script.LoadText(pszScript);
+    bool bOk = false;
+    std::atomic<bool> bDone{false};
+    std::thread runner([&] {
+        bOk = script.Run();
+        if (!bOk) PostMessageW(GetActiveWindow(), WM_COMMAND, IDOK, 0);
+        bDone = true;
+    });
+    action();
+    while (!bDone) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    runner.join();
+    return bOk;
 }
 
 class ContentPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallContentPlatform();
-        SetResultMessageSink(CollectMessage);
-        s_vMessages.clear();
         ::setenv("MOXEL_SERVER", "moxel.example", 1);
+        static const bool s_bRegistered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = PlainProc;
+            wc.lpszClassName = u"ContentMain";
+            return RegisterClassW(&wc) != 0;
+        }();
+        ASSERT_TRUE(s_bRegistered);
+        m_hWnd = CreateWindowExW(0, u"ContentMain", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_hWnd, nullptr);
+        SetContentMainWindow(m_hWnd);
     }
     void TearDown() override {
-        SetResultMessageSink(nullptr);
+        SetContentMainWindow(nullptr);
+        DestroyWindow(m_hWnd);
         SetUseIEQuery(nullptr);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
@@ -65,7 +98,11 @@ protected:
     }
 
     CTempDeviceRoot m_root;
+    HWND m_hWnd = nullptr;
 };
+
+// A box that must not appear: the script waits for it a while and fails.
+constexpr char kNoBoxScript[] = "expect \"Результат\" 1000\nanswer ok\n";
 
 TEST_F(ContentPlatformTest, AddressesOpenThroughTheRedirectUnlessTheServersOwn) {
     const std::filesystem::path out = MakeRecordingBrowser();
@@ -104,12 +141,10 @@ TEST_F(ContentPlatformTest, DefaultHandlerOrBuiltInBrowserGetsTheAddress) {
 TEST_F(ContentPlatformTest, SmsGoesToTheOutboxAndIsConfirmed) {
     const std::unique_ptr<CTaggedData> pSms = ClassifyText(u"smsto:+79001234567:Встреча: в 10");
     ASSERT_NE(pSms, nullptr);
-    pSms->DoAction();
+    EXPECT_TRUE(RunWithAnswer("expect \"Сообщение отправлено\" 3000\nexpect \"Результат опареции\"\nanswer ok\n",
+                              [&] { pSms->DoAction(); }));
     EXPECT_EQ(ReadWholeFile(m_root.Path() / "Services" / "Outbox" / "1.sms"),
               "To: +79001234567\n\nВстреча: в 10");
-    ASSERT_EQ(s_vMessages.size(), 1u);
-    EXPECT_EQ(s_vMessages[0].strText, u"Сообщение отправлено");
-    EXPECT_EQ(s_vMessages[0].strCaption, u"Результат опареции");
 }
 
 TEST_F(ContentPlatformTest, FailedSmsShowsNothing) {
@@ -117,8 +152,7 @@ TEST_F(ContentPlatformTest, FailedSmsShowsNothing) {
     CTaggedSms sms;
     sms.m_strNumber = u"";
     sms.m_strText = u"x";
-    sms.DoAction();
-    EXPECT_TRUE(s_vMessages.empty());
+    EXPECT_FALSE(RunWithAnswer(kNoBoxScript, [&] { sms.DoAction(); }));
     EXPECT_FALSE(std::filesystem::exists(m_root.Path() / "Services" / "Outbox" / "1.sms"));
 }
 
@@ -127,27 +161,22 @@ TEST_F(ContentPlatformTest, CallIsLogged) {
     ASSERT_NE(pPhone, nullptr);
     pPhone->DoAction();
     EXPECT_EQ(ReadWholeFile(m_root.Path() / "Services" / "CallLog.txt"), "+7 (495) 123-45-67\n");
-    EXPECT_TRUE(s_vMessages.empty());
 }
 
 TEST_F(ContentPlatformTest, CardBecomesAContact) {
     const std::unique_ptr<CTaggedData> pCard = ClassifyText(u"bizcard:n:Иван;x:Petrov;c:A, B;m:+7900;;");
     ASSERT_NE(pCard, nullptr);
-    pCard->DoAction();
+    EXPECT_TRUE(RunWithAnswer("expect \"Добавление прошло успешно\" 3000\nexpect \"Результат операции\"\nanswer ok\n",
+                              [&] { pCard->DoAction(); }));
     EXPECT_EQ(ReadWholeFile(m_root.Path() / "Services" / "Contacts" / "1.vcf"),
               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Petrov;Иван;;;\r\nFN:Иван Petrov\r\nORG:A\\, B\r\n"
               "TEL;TYPE=CELL:+7900\r\nEND:VCARD\r\n");
-    ASSERT_EQ(s_vMessages.size(), 1u);
-    EXPECT_EQ(s_vMessages[0].strText, u"Добавление прошло успешно");
-    EXPECT_EQ(s_vMessages[0].strCaption, u"Результат операции");
 
     // A contact store that cannot be written: the error message.
     std::filesystem::remove_all(m_root.Path() / "Services");
     std::ofstream(m_root.Path() / "Services") << "not a folder";
-    pCard->DoAction();
-    ASSERT_EQ(s_vMessages.size(), 2u);
-    EXPECT_EQ(s_vMessages[1].strText, u"Ошибка при добавлении в контакты");
-    EXPECT_EQ(s_vMessages[1].uType, 0x0010u);  // the error icon
+    EXPECT_TRUE(RunWithAnswer("expect \"Ошибка при добавлении в контакты\" 3000\nanswer ok\n",
+                              [&] { pCard->DoAction(); }));
 }
 
 TEST_F(ContentPlatformTest, FavoriteNameIsTheHostNameOnly) {

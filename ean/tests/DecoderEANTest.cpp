@@ -366,3 +366,96 @@ TEST(EANRetry, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
         EXPECT_EQ(CDecoderEAN::MatchScaledDigit(pFirst, c.bBackward ? -1 : 1, c.bLeft), c.nPattern);
     }
 }
+
+TEST(EANRetry, InterpolatedLinesPutEdgesBetweenPixels) {
+    // Columns 0, 100, 200, ... on a 8 x 8 frame; a horizontal line through (3, 4).
+    std::vector<std::uint8_t> vFrame(64);
+    for (int i = 0; i < 64; ++i) vFrame[i] = static_cast<std::uint8_t>((i % 8) * 30);
+    CDecoderEAN decoder;
+    ASSERT_TRUE(decoder.Allocate(8, 8));
+    decoder.m_nCenterX = 3;
+    decoder.m_nCenterY = 4;
+    decoder.m_fAngle = 1.57079637f;
+    std::vector<std::uint8_t> vNearest;
+    std::vector<std::uint8_t> vBetween;
+    decoder.SampleLine(vFrame.data(), 0.0f, ELineSampling::Nearest, vNearest);
+    decoder.SampleLine(vFrame.data(), 0.0f, ELineSampling::Between, vBetween);
+    ASSERT_EQ(vNearest.size(), vBetween.size());
+    // The same points: pixel 3 starts where the centre is; a quarter pixel on, the
+    // nearest value is still 90 while the interpolated one has not yet reached it.
+    const auto itCentre = std::find(vNearest.begin(), vNearest.end(), 90);
+    ASSERT_NE(itCentre, vNearest.end());
+    const std::size_t nCentre = static_cast<std::size_t>(itCentre - vNearest.begin());
+    EXPECT_EQ(vNearest[nCentre + 2], 90);
+    EXPECT_GT(vBetween[nCentre + 2], 75);
+    EXPECT_LT(vBetween[nCentre + 2], 90);
+    // At a pixel centre both agree.
+    EXPECT_EQ(vBetween[nCentre + 5], 90);
+    // Stepping by a tenth of a pixel, interpolated values never fall back.
+    for (std::size_t k = 1; k < vBetween.size(); ++k) EXPECT_GE(vBetween[k], vBetween[k - 1]) << k;
+}
+
+TEST(EANRetry, EnvelopeThresholdKeepsNarrowElementsNarrow) {
+    // Wide light and dark elements at full contrast around a blurred single-module
+    // bar that only reaches 110: halfway between its own neighbours (110, 220) it
+    // is measured too wide; halfway of the envelope (30, 220) it is not.
+    const std::vector<std::uint8_t> vLine = Repeat({{60, 220}, {60, 30}, {60, 220}, {4, 180}, {12, 140}, {12, 110},
+                                                    {12, 140}, {4, 180}, {60, 220}, {60, 30}, {60, 220}});
+    auto NarrowBar = [&](int nEnvelope) {
+        std::vector<EANRun> vRuns;
+        EXPECT_TRUE(CDecoderEAN::ExtractBarRuns(vLine, 2, nEnvelope, vRuns));
+        return vRuns.size() == 7 ? vRuns[3].length : -1;
+    };
+    const int nOwn = NarrowBar(0);
+    const int nEnvelope = NarrowBar(2);
+    EXPECT_GT(nOwn, 0);
+    EXPECT_GT(nEnvelope, 0);
+    EXPECT_LT(nEnvelope, nOwn);
+}
+
+// Runs of a code drawn with each element of m modules given the length
+// nLengths[m], behind and before quiet zones of ten modules; the first run light.
+std::vector<EANRun> CompressedRuns(const std::string& strModules, const int (&nLengths)[5]) {
+    std::vector<int> vLengths{10 * nLengths[1]};
+    for (std::size_t i = 0; i < strModules.size();) {
+        std::size_t j = i;
+        while (j < strModules.size() && strModules[j] == strModules[i]) ++j;
+        vLengths.push_back(nLengths[j - i]);
+        i = j;
+    }
+    vLengths.push_back(10 * nLengths[1]);
+    return RunsOf(vLengths);
+}
+
+TEST(EANRetry, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
+    struct Case {
+        const char* pszName;
+        int nLengths[5];  // samples for an element of 1..4 modules
+        bool bRead;
+    };
+    static const Case s_cases[] = {
+        // Blur at small modules: single modules come out wide, wide ones narrow.
+        {"single modules a fifth too wide, triple ones a fifth too narrow", {0, 12, 20, 24, 36}, true},
+        // Too far from the nominal widths for most groups: nothing to learn from.
+        {"single modules as wide as double ones", {0, 20, 20, 27, 33}, false},
+    };
+    const std::string strModules = EANModules("4006381333931");
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<EANRun> vRuns = CompressedRuns(strModules, c.nLengths);
+        ASSERT_EQ(CDecoderEAN::FindFramedGuard(vRuns, 1), 1);
+        // Some groups alone do not match clearly.
+        int nUnclear = 0;
+        for (int nGroup = 0; nGroup < 12; ++nGroup) {
+            const int nFirst = 1 + (nGroup < 6 ? 3 + 4 * nGroup : 32 + 4 * (nGroup - 6));
+            nUnclear += CDecoderEAN::MatchScaledDigit(&vRuns[nFirst], 1, nGroup < 6) < 0;
+        }
+        EXPECT_GT(nUnclear, 0);
+        std::int32_t digits[13] = {};
+        EANCode code;
+        const bool bRead = CDecoderEAN::ReadFramedDigits(vRuns, 1, false, digits) &&
+                           CDecoderEAN::CheckAndCompose(digits, code);
+        EXPECT_EQ(bRead, c.bRead);
+        EXPECT_EQ(code, c.bRead ? (EANCode{4006381, 333931}) : EANCode{});
+    }
+}

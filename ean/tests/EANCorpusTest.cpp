@@ -22,10 +22,22 @@ std::string DigitsOf(const std::string& strText) {
     return strDigits;
 }
 
+// The text of another symbol that the manifest says is in view ("alt-text=" among
+// the tags), or an empty string.
+std::string OtherSymbolOf(const CCorpusEntry& entry) {
+    static const std::string s_strKey = "alt-text=";
+    const std::string strTags = "," + entry.m_strTags + ",";
+    const std::size_t nAt = strTags.find("," + s_strKey);
+    if (nAt == std::string::npos) return {};
+    const std::size_t nFrom = nAt + 1 + s_strKey.size();
+    return strTags.substr(nFrom, strTags.find(',', nFrom) - nFrom);
+}
+
 struct SetTally {
     int m_nFiles = 0;
     int m_nRead = 0;
     int m_nWrong = 0;
+    int m_nOther = 0;  // another symbol in view, read correctly instead
 };
 
 // Each frame goes through the same per-frame order as moxel-scan. A QR result on a
@@ -51,8 +63,14 @@ std::map<std::string, SetTally> RunCorpus(const std::string& strFolder) {
         CScanResult result;
         if (!scanner.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, result)) continue;
         if (bNone && result.m_eFormat == EScanFormat::QR) continue;
-        if (!bNone && result.m_eFormat == eExpected && DigitsOf(result.m_strText) == entry.m_strText) {
+        const std::string strDigits = DigitsOf(result.m_strText);
+        if (!bNone && result.m_eFormat == eExpected && strDigits == entry.m_strText) {
             ++tally.m_nRead;
+        } else if (!bNone && !OtherSymbolOf(entry).empty() && strDigits == OtherSymbolOf(entry)) {
+            // A frame with two codes in view: the one read is there too. Neither
+            // read nor wrong.
+            ++tally.m_nOther;
+            std::printf("other symbol: %s read %s\n", entry.m_strFile.c_str(), result.m_strText.c_str());
         } else {
             ++tally.m_nWrong;
             std::printf("wrong: %s read %s %s\n", entry.m_strFile.c_str(), ScanFormatName(result.m_eFormat),
@@ -70,7 +88,8 @@ struct Floor {
 
 void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pFloors, std::size_t nFloors) {
     for (const auto& [strSet, tally] : tallies)
-        std::printf("%-28s %3d / %3d read, %d wrong\n", strSet.c_str(), tally.m_nRead, tally.m_nFiles, tally.m_nWrong);
+        std::printf("%-28s %3d / %3d read, %d wrong, %d other symbol\n", strSet.c_str(), tally.m_nRead, tally.m_nFiles,
+                    tally.m_nWrong, tally.m_nOther);
     for (std::size_t i = 0; i < nFloors; ++i) {
         SCOPED_TRACE(pFloors[i].pszSet);
         auto it = tallies.find(pFloors[i].pszSet);
@@ -82,7 +101,7 @@ void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pF
 
 TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"ean-easy", 23}, {"ean-rotated", 20}, {"ean-degraded", 8}, {"negatives", 0},
+        {"ean-easy", 25}, {"ean-rotated", 23}, {"ean-degraded", 15}, {"negatives", 0},
     };
     CheckFloors(RunCorpus("synthetic"), s_floors, std::size(s_floors));
 }
@@ -91,14 +110,14 @@ TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
 // what must be read.
 TEST(EANCorpus, PhotographsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"real-ean13-1", 3},        {"real-ean13-1-zxing", 12}, {"real-ean13-2", 0},
-        {"real-ean13-2-zxing", 6},  {"real-ean13-3", 2},        {"real-ean13-3-zxing", 26},
-        {"real-ean13-4", 1},        {"real-ean13-4-zxing", 1},  {"real-ean13-5-zxing", 0},
+        {"real-ean13-1", 4},        {"real-ean13-1-zxing", 12}, {"real-ean13-2", 1},
+        {"real-ean13-2-zxing", 8},  {"real-ean13-3", 3},        {"real-ean13-3-zxing", 28},
+        {"real-ean13-4", 1},        {"real-ean13-4-zxing", 2},  {"real-ean13-5-zxing", 0},
         {"real-ean13-addon-1", 1},  {"real-ean13-addon-1-zxing", 0},
-        {"real-upca-1", 1},         {"real-upca-1-zxing", 7},   {"real-upca-2", 3},
-        {"real-upca-2-zxing", 7},   {"real-upca-3", 0},         {"real-upca-3-zxing", 3},
-        {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 2},
-        {"real-upca-5-zxing", 7},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 0},
+        {"real-upca-1", 1},         {"real-upca-1-zxing", 9},   {"real-upca-2", 5},
+        {"real-upca-2-zxing", 14},   {"real-upca-3", 1},         {"real-upca-3-zxing", 4},
+        {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 3},
+        {"real-upca-5-zxing", 7},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 2},
     };
     CheckFloors(RunCorpus("real-dev"), s_floors, std::size(s_floors));
 }

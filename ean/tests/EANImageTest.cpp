@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +49,79 @@ TEST(EANScan, ReadsCodesAtAnyPositionAndAngle) {
         CDecoderEAN decoder;
         EXPECT_TRUE(decoder.Scan(vFrame.data(), c.nWidth, c.nHeight));
         EXPECT_EQ(decoder.m_Code, c.code);
+    }
+}
+
+// The first direction estimate folds every cell's angle into 0..pi/2 and keeps the
+// cells near their mean, which pulls it toward the diagonal; the second estimate,
+// tried when the first region gives no code, averages doubled angles instead.
+TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
+    constexpr float kPi = 3.14159265f;
+    struct Case {
+        float fAngle;  // of the drawn code, degrees
+        bool bChanged;
+    };
+    static const Case s_cases[] = {{15.0f, true}, {75.0f, true}, {82.5f, true}, {0.0f, false}, {45.0f, false}};
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.fAngle);
+        CEANRenderOptions options;
+        options.m_fAngle = c.fAngle;
+        options.m_fBarHeight = 50.0f;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
+        decoder.ComputeGradients(vFrame.data());
+        decoder.ScoreCells();
+        decoder.SelectCells();
+        decoder.LocateRegion();
+        // Across the bars of a code drawn at angle a, in the scan lines' convention.
+        const float fExpected = std::fmod(90.0f - c.fAngle + 180.0f, 180.0f);
+        auto Error = [&](float fRadians) {
+            const float fDiff = std::fmod(std::fabs(fRadians * 180.0f / kPi - fExpected), 180.0f);
+            return std::min(fDiff, 180.0f - fDiff);
+        };
+        const float fFirst = decoder.m_fAngle;
+        EXPECT_EQ(decoder.RelocateByDoubledAngles(), c.bChanged);
+        if (c.bChanged) {
+            EXPECT_GT(Error(fFirst), 4.0f);
+            EXPECT_LT(Error(decoder.m_fAngle), 3.0f);
+        } else {
+            EXPECT_EQ(decoder.m_fAngle, fFirst);
+            EXPECT_LT(Error(fFirst), 3.0f);
+        }
+    }
+}
+
+// Heavy noise: neither the pixels along a line nor the values between them give a
+// code; the mean of a band of parallel lines does, and so does the whole scan.
+TEST(EANScan, NoisyLinesAreReadAsABand) {
+    for (float fModule : {2.0f, 2.5f}) {
+        SCOPED_TRACE(fModule);
+        CEANRenderOptions options;
+        options.m_fModule = fModule;
+        options.m_nNoise = 60;
+        options.m_fBarHeight = 50.0f;
+        options.m_fAngle = 3.0f;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
+        decoder.ComputeGradients(vFrame.data());
+        decoder.ScoreCells();
+        decoder.SelectCells();
+        decoder.LocateRegion();
+        for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
+            std::vector<std::uint8_t> vSamples;
+            decoder.SampleLine(vFrame.data(), 0.0f, eSampling, vSamples);
+            const bool bBand = eSampling == ELineSampling::Band;
+            EANCode code;
+            if (!bBand) {
+                EXPECT_FALSE(CDecoderEAN::DecodeLine(vSamples, code));
+            }
+            EXPECT_EQ(CDecoderEAN::RetryLine(vSamples, code), bBand);
+        }
+        CDecoderEAN scanner;
+        EXPECT_TRUE(scanner.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(scanner.m_Code, (EANCode{5901234, 123457}));
     }
 }
 

@@ -71,7 +71,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
     return TRUE;
 }
 
-BOOL SHGetSpecialFolderPath(void* /*hwndOwner*/, LPWSTR lpszPath, int nFolder, BOOL /*fCreate*/) {
+BOOL SHGetSpecialFolderPath(HWND /*hwndOwner*/, LPWSTR lpszPath, int nFolder, BOOL /*fCreate*/) {
     if (lpszPath == nullptr || nFolder != CSIDL_FAVORITES) return FALSE;
     if (!CreateDeviceFolder(kFavoritesFolder)) return FALSE;
     kFavoritesFolder.copy(lpszPath, kFavoritesFolder.size());

@@ -12,6 +12,7 @@
 // closed: the service reaps the process itself.
 
 #include "platform/Types.h"
+#include "platform/ui/UiTypes.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
@@ -19,12 +20,12 @@ constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 struct SHELLEXECUTEINFO {
     DWORD cbSize;
     ULONG fMask;
-    void* hwnd;
+    HWND hwnd;
     LPCWSTR lpVerb;
     LPCWSTR lpFile;
     LPCWSTR lpParameters;
     LPCWSTR lpDirectory;
-    int nShow;  // the window system's show command; the browser decides itself
+    int nShow;  // the browser decides how it shows itself
     HANDLE hInstApp;
     LPVOID lpIDList;
     LPCWSTR lpClass;
@@ -44,4 +45,4 @@ constexpr int MAX_PATH = 260;
 // The device path of a special folder into lpszPath (MAX_PATH units). Only the
 // favourites folder, "\Windows\Favorites", is known; the folder is made under the
 // device root when missing, as it always exists on the device.
-BOOL SHGetSpecialFolderPath(void* hwndOwner, LPWSTR lpszPath, int nFolder, BOOL fCreate);
+BOOL SHGetSpecialFolderPath(HWND hwndOwner, LPWSTR lpszPath, int nFolder, BOOL fCreate);
