@@ -130,9 +130,7 @@ void CDecoderEAN::ReportResult() {
     ASSERT(m_Code.left && m_Code.right);
     char16_t szText[kEANTextLength];
     FormatEANText(m_Code, szText);
-    // FIXME: the recognition worker is to install a sink that passes the text to
-    // the content hand-off (a text item offered to the history, then WM_SCAN_RESULT
-    // to the main window); the reader itself is core and cannot reach either, and
-    // without a sink the result goes nowhere.
+    // The reader is core and cannot reach the content hand-off itself: the
+    // recognition worker installs a sink that turns the text into a text item.
     if (m_pResultSink != nullptr) m_pResultSink->HandleEANText(szText);
 }

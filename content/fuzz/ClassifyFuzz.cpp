@@ -1,17 +1,18 @@
-// Fuzz target: the content classifier on any text a symbol could hold (up to
-// 1023 UTF-16 units, cut at the first zero), and what the result offers: labels,
+// Fuzz target: the content classifier on any text a symbol could hold (as many
+// UTF-16 units as the QR reader's text buffer, cut at the first zero), and what the result offers: labels,
 // display text, clone, history record, favourites name and address.
 
 #include "content/Classifier.h"
 #include "content/ContentPlatform.h"
 #include "history/HistoryFormat.h"
+#include "qr/QRCode.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace {
-constexpr std::size_t kMaxTextUnits = 1023;  // the decoder's text buffer holds 1024 with the zero
+constexpr std::size_t kMaxTextUnits = QR_TEXT_CAPACITY - 1;  // the buffer keeps room for the zero
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
