@@ -48,22 +48,7 @@ bool EqualsIgnoringCase(const char16_t* pszA, const char16_t* pszB) {
 
 // A wide text as UTF-8, the form log messages carry wide texts in; a lone
 // surrogate becomes U+FFFD.
-std::string WideToLogText(const char16_t* pszText) {
-    std::u16string strText(pszText);
-    for (std::size_t i = 0; i < strText.size(); ++i) {
-        const bool bHigh = strText[i] >= 0xD800 && strText[i] <= 0xDBFF;
-        const bool bLow = strText[i] >= 0xDC00 && strText[i] <= 0xDFFF;
-        const bool bPaired = bHigh && i + 1 < strText.size() && strText[i + 1] >= 0xDC00 && strText[i + 1] <= 0xDFFF;
-        if (bPaired) {
-            ++i;
-        } else if (bHigh || bLow) {
-            strText[i] = u'\uFFFD';
-        }
-    }
-    std::string strOut;
-    Utf16ToUtf8(strText, &strOut);
-    return strOut;
-}
+std::string WideToLogText(const char16_t* pszText) { return Utf16ToUtf8Lossy(pszText); }
 
 void RecordAssertion(const char* pszExpression, const char* pszFile, int nLine) {
     CLog* pLog = s_pAssertLog.load(std::memory_order_acquire);

@@ -63,7 +63,54 @@ bool ReadUtf8(std::string_view text, size_t& i, char32_t& c) {
     return c < s_cSurrogateFirst || c > s_cSurrogateLast;
 }
 
+constexpr char32_t s_cReplacement = 0xFFFD;
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(s_cSurrogateFirst + (c >> 10));
+        out += static_cast<char16_t>(s_cLowSurrogateFirst + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 } // namespace
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst), out);
+            ++i;
+        } else {
+            AppendUtf8(IsHighSurrogate(c) || IsLowSurrogate(c) ? s_cReplacement : char32_t{c}, out);
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t nStart = i;
+        char32_t c = 0;
+        if (!ReadUtf8(text, i, c)) {
+            // One replacement for the lead byte and the continuation bytes after it.
+            i = nStart + 1;
+            while (i < text.size() && IsContinuation(text[i])) ++i;
+            c = s_cReplacement;
+        }
+        AppendUtf16(c, out);
+    }
+    return out;
+}
 
 bool Utf16ToUtf8(std::u16string_view text, std::string* pOut) {
     std::string out;
@@ -92,13 +139,7 @@ bool Utf8ToUtf16(std::string_view text, std::u16string* pOut) {
     while (i < text.size()) {
         char32_t c = 0;
         if (!ReadUtf8(text, i, c)) return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(s_cSurrogateFirst + (c >> 10));
-            out += static_cast<char16_t>(s_cLowSurrogateFirst + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
+        AppendUtf16(c, out);
     }
     *pOut = std::move(out);
     return true;

@@ -58,18 +58,4 @@ bool AppendDeviceFile(std::u16string_view strPath, std::string_view data) {
     return ::close(fd) == 0 && bWritten;
 }
 
-std::string ToHostText(std::u16string_view text) {
-    std::u16string strClean(text);
-    for (std::size_t i = 0; i < strClean.size(); ++i) {
-        const char16_t ch = strClean[i];
-        const bool bHigh = ch >= 0xD800 && ch <= 0xDBFF;
-        const bool bLow = ch >= 0xDC00 && ch <= 0xDFFF;
-        if (bHigh && i + 1 < strClean.size() && strClean[i + 1] >= 0xDC00 && strClean[i + 1] <= 0xDFFF)
-            ++i;
-        else if (bHigh || bLow)
-            strClean[i] = u'\uFFFD';
-    }
-    std::string strUtf8;
-    Utf16ToUtf8(strClean, &strUtf8);
-    return strUtf8;
-}
+std::string ToHostText(std::u16string_view text) { return Utf16ToUtf8Lossy(text); }

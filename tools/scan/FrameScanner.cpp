@@ -1,5 +1,7 @@
 #include "tools/scan/FrameScanner.h"
 
+#include "platform/kernel/Utf.h"
+
 CFrameScanner::CFrameScanner() {
     m_DecoderEAN.SetRepeatGate(false);
     m_DecoderEAN.SetResultSink(&m_EANText);
@@ -42,39 +44,6 @@ const char* ScanFormatName(EScanFormat eFormat) {
     return "NONE";
 }
 
-namespace {
-void AppendUtf8(std::string& str, char32_t c) {
-    if (c < 0x80) {
-        str += static_cast<char>(c);
-    } else if (c < 0x800) {
-        str += static_cast<char>(0xC0 | (c >> 6));
-        str += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        str += static_cast<char>(0xE0 | (c >> 12));
-        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        str += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        str += static_cast<char>(0xF0 | (c >> 18));
-        str += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        str += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-}  // namespace
-
 std::string Utf16ToUtf8(const char16_t* pszText) {
-    std::string str;
-    if (pszText == nullptr) return str;
-    constexpr char32_t kReplacement = 0xFFFD;
-    for (const char16_t* p = pszText; *p != 0; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendUtf8(str, c);
-    }
-    return str;
+    return pszText == nullptr ? std::string() : Utf16ToUtf8Lossy(pszText);
 }

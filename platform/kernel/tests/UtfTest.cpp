@@ -41,4 +41,27 @@ TEST(UtfTest, RefusesMalformedInput) {
     }
 }
 
+TEST(UtfTest, LossyFormsReplaceEachBadSequenceOnce) {
+    struct Case {
+        const char* pszName;
+        std::string strUtf8;
+        std::u16string strExpected;
+    };
+    const Case cases[] = {
+        {"well-formed text is unchanged", "\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80", u"Да \U0001F600"},
+        {"stray continuation bytes", "a\x80\x80" "b", u"a\uFFFDb"},
+        {"truncated sequence at the end", "a\xE2\x82", u"a\uFFFD"},
+        {"overlong form", "\xC0\x80z", u"\uFFFDz"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        {"lead byte before ASCII", "\xD0" "a", u"\uFFFDa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(Utf8ToUtf16Lossy(c.strUtf8), c.strExpected);
+    }
+    const std::u16string lone{u'x', char16_t(0xDC00), char16_t(0xD800)};
+    EXPECT_EQ(Utf16ToUtf8Lossy(lone), "x\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8Lossy(u"Да \U0001F600"), "\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80");
+}
+
 } // namespace
