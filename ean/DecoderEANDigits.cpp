@@ -69,14 +69,16 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     // matched clearly, so where it reads, its code replaces the first one (a wrong
     // start guard can give a code that passes the check digit by chance); a line
     // it cannot read keeps its first code. Two lines must still give the code.
-    // Where the pixel values along a line give no code, the same line is read
-    // between pixel centres, and then as a band of parallel lines.
+    // Where the pixel values along a line give no code but enough runs for one,
+    // the same line is read between pixel centres, and then as a band of
+    // parallel lines.
     const float fOffsets[3] = {0.0f, fTilt, -fTilt};
     for (int k = 0; k < 3; ++k) {
         EANCode retried;
-        bool bRetried = RetryLine(vLines[k], retried);
+        bool bCouldHold = false;
+        bool bRetried = RetryLine(vLines[k], retried, &bCouldHold);
         for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
-            if (bRetried) break;
+            if (bRetried || !bCouldHold) break;
             std::vector<std::uint8_t> vResampled;
             SampleLine(pFrame, fOffsets[k], eSampling, vResampled);
             bRetried = RetryLine(vResampled, retried);
