@@ -186,6 +186,9 @@ public:
 private:
     bool HeldStill();
     bool RetryRegion(const std::uint8_t* pFrame);
+    // The second reading of one line (see RetryLine); pCouldHold as there.
+    bool ReadLineAgain(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>* pSamples,
+                       EANCode& code, bool* pCouldHold = nullptr) const;
 
     bool m_bRepeatGate = true;
     IEANResultSink* m_pResultSink = nullptr;  // not owned
