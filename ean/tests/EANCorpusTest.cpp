@@ -115,7 +115,7 @@ TEST(EANCorpus, PhotographsKeepTheirFloors) {
         {"real-ean13-4", 1},        {"real-ean13-4-zxing", 2},  {"real-ean13-5-zxing", 0},
         {"real-ean13-addon-1", 1},  {"real-ean13-addon-1-zxing", 0},
         {"real-upca-1", 2},         {"real-upca-1-zxing", 9},   {"real-upca-2", 5},
-        {"real-upca-2-zxing", 14},   {"real-upca-3", 2},         {"real-upca-3-zxing", 5},
+        {"real-upca-2-zxing", 14},  {"real-upca-3", 2},         {"real-upca-3-zxing", 5},
         {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 4},
         {"real-upca-5-zxing", 9},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 2},
     };
