@@ -130,9 +130,8 @@ void CDecoderEAN::ReportResult() {
     ASSERT(m_Code.left && m_Code.right);
     char16_t szText[kEANTextLength];
     FormatEANText(m_Code, szText);
-    // FIXME: the recognition worker is to install a sink that passes the text to
-    // the content hand-off (a text item offered to the history, then WM_SCAN_RESULT
-    // to the main window); the reader itself is core and cannot reach either, and
-    // without a sink the result goes nowhere.
+    // The reader is core and cannot reach the history or the main window: the
+    // recognition worker's sink passes the text on to the content hand-off. Without
+    // a sink the result goes nowhere.
     if (m_pResultSink != nullptr) m_pResultSink->HandleEANText(szText);
 }
