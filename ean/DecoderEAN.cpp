@@ -130,7 +130,8 @@ void CDecoderEAN::ReportResult() {
     ASSERT(m_Code.left && m_Code.right);
     char16_t szText[kEANTextLength];
     FormatEANText(m_Code, szText);
-    // The reader is core and cannot reach the content hand-off itself: the
-    // recognition worker installs a sink that turns the text into a text item.
+    // The reader is core and cannot reach the history or the main window: the
+    // recognition worker's sink passes the text on to the content hand-off. Without
+    // a sink the result goes nowhere.
     if (m_pResultSink != nullptr) m_pResultSink->HandleEANText(szText);
 }

@@ -138,13 +138,16 @@ public:
     static bool CheckAndCompose(std::int32_t (&digits)[13], EANCode& code);
 
     // ---- Second reading (DecoderEANRetry.cpp) ----
-    // Runs only for lines that gave no agreeing code. The runs are cut with the
-    // usual smoothing, then narrower ones, then with thresholds from a wider
-    // envelope of extremes; a code is accepted only inside a complete symbol frame:
+    // Runs only for lines that gave no agreeing code. The runs are cut with
+    // smoothing windows narrower than the usual one, then with thresholds from a
+    // wider envelope of extremes; a code is accepted only inside a complete symbol frame:
     // a guard with a quiet zone before it, the centre and end guards where the
     // module width puts them, a quiet zone behind. Every group is matched on its
     // own, scaled to its seven modules.
-    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    // pCouldHold, when given, tells whether any pass cut enough runs for a symbol:
+    // when none did, reading the same line more finely cannot find one either,
+    // since that only moves edges and lowers noise; it adds no edges.
+    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold = nullptr);
     // Index of the first run at or after nFrom that starts such a frame, or -1.
     static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
     // Reads the twelve groups of the frame at nGuard, the code lying forward along
@@ -183,6 +186,9 @@ public:
 private:
     bool HeldStill();
     bool RetryRegion(const std::uint8_t* pFrame);
+    // The second reading of one line (see RetryLine); pCouldHold as there.
+    bool ReadLineAgain(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>* pSamples,
+                       EANCode& code, bool* pCouldHold = nullptr) const;
 
     bool m_bRepeatGate = true;
     IEANResultSink* m_pResultSink = nullptr;  // not owned

@@ -69,23 +69,69 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     // matched clearly, so where it reads, its code replaces the first one (a wrong
     // start guard can give a code that passes the check digit by chance); a line
     // it cannot read keeps its first code. Two lines must still give the code.
-    // Where the pixel values along a line give no code, the same line is read
-    // between pixel centres, and then as a band of parallel lines.
+    // Where the pixel values along a line give no code but enough runs for one,
+    // the same line is read between pixel centres, and then as a band of
+    // parallel lines.
     const float fOffsets[3] = {0.0f, fTilt, -fTilt};
+    bool bAnyCouldHold = false;
     for (int k = 0; k < 3; ++k) {
         EANCode retried;
-        bool bRetried = RetryLine(vLines[k], retried);
-        for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
-            if (bRetried) break;
-            std::vector<std::uint8_t> vResampled;
-            SampleLine(pFrame, fOffsets[k], eSampling, vResampled);
-            bRetried = RetryLine(vResampled, retried);
-        }
+        bool bCouldHold = false;
+        const bool bRetried = ReadLineAgain(pFrame, fOffsets[k], &vLines[k], retried, &bCouldHold);
+        bAnyCouldHold = bAnyCouldHold || bCouldHold;
         if (!bRetried) continue;
         codes[k] = retried;
         bRead[k] = true;
     }
-    return VoteLines(bRead, codes, m_Code);
+    if (VoteLines(bRead, codes, m_Code)) return true;
+    // Lines through a field where no voting line, however cut, shows runs enough
+    // for a symbol hold none: the extra lines would cost without a chance.
+    if (!bAnyCouldHold) return false;
+
+    // Still no pair: two more lines, halfway between the middle line and each
+    // tilted one, where the bars may be cleaner (a glare, a crease or a label
+    // edge crossing the first lines). As above, the second reading's code comes
+    // first. Each must agree with one of the lines before or with the other extra
+    // line, so a code still needs two lines.
+    bool bExtraRead = false;
+    EANCode previous;
+    for (float fExtra : {0.5f * fTilt, -0.5f * fTilt}) {
+        EANCode extra;
+        std::vector<std::uint8_t> vExtra;
+        SampleLine(pFrame, fExtra, vExtra);
+        if (!ReadLineAgain(pFrame, fExtra, &vExtra, extra) && !DecodeLine(vExtra, extra)) continue;
+        if (bExtraRead && previous == extra) {
+            m_Code = extra;
+            return true;
+        }
+        bExtraRead = true;
+        previous = extra;
+        for (int k = 0; k < 3; ++k) {
+            if (bRead[k] && codes[k] == extra) {
+                m_Code = extra;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The second reading of one line: its pixel values, and where they give no code
+// but enough runs for one, the same line between pixel centres and then as a band
+// of parallel lines.
+bool CDecoderEAN::ReadLineAgain(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>* pSamples,
+                                EANCode& code, bool* pCouldHold) const {
+    bool bCouldHold = false;
+    if (pCouldHold != nullptr) *pCouldHold = false;
+    if (RetryLine(*pSamples, code, &bCouldHold)) return true;
+    if (pCouldHold != nullptr) *pCouldHold = bCouldHold;
+    for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
+        if (!bCouldHold) return false;
+        std::vector<std::uint8_t> vResampled;
+        SampleLine(pFrame, fOffset, eSampling, vResampled);
+        if (RetryLine(vResampled, code)) return true;
+    }
+    return false;
 }
 
 bool CDecoderEAN::VoteLines(const bool (&bRead)[3], const EANCode (&codes)[3], EANCode& winner) {

@@ -14,14 +14,11 @@
 
 namespace {
 
-// The usual window, tried first by the second reading as well: its runs are the
-// cleaner ones whenever the modules are wide enough.
-constexpr int kUsualSmoothRadius = 10;
-
-// Smoothing windows of the later passes: 15 samples (one and a half pixels at ten
-// samples per pixel), and 9, under one pixel, so that single modules of 1.5 pixels
-// keep their contrast. Wider windows find edges between pixels more finely, so the
-// widest that keeps the modules apart is tried first.
+// Smoothing windows of the second reading: 15 samples (one and a half pixels at
+// ten samples per pixel), and 9, under one pixel, so that single modules of 1.5
+// pixels keep their contrast. The wider window finds edges between pixels more
+// finely, so it is tried first. (The usual 21-sample window has had its turn in
+// the first reading.)
 constexpr int kMiddleSmoothRadius = 7;
 constexpr int kNarrowSmoothRadius = 4;
 
@@ -36,8 +33,9 @@ struct RunPass {
 
 // The passes of the second reading, in order, until one gives a code.
 constexpr RunPass s_passes[] = {
-    {kUsualSmoothRadius, 0}, {kMiddleSmoothRadius, 0}, {kNarrowSmoothRadius, 0},
-    {kMiddleSmoothRadius, kEnvelope}, {kNarrowSmoothRadius, kEnvelope},
+    {kMiddleSmoothRadius, 0},
+    {kNarrowSmoothRadius, 0},
+    {kNarrowSmoothRadius, kEnvelope},
 };
 
 // An EAN-13 symbol from the first bar of its start guard to the last bar of its
@@ -203,10 +201,13 @@ int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidth
 }
 }  // namespace
 
-bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
+bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold) {
     std::vector<EANRun> vRuns;
+    if (pCouldHold != nullptr) *pCouldHold = false;
     for (const RunPass& pass : s_passes) {
         if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns)) return false;
+        // A symbol frame needs its runs and a quiet zone run on either side.
+        if (pCouldHold != nullptr && vRuns.size() >= kSymbolRuns + 2) *pCouldHold = true;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.
             std::vector<EANRun> vFramed = vRuns;

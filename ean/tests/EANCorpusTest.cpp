@@ -101,7 +101,7 @@ void CheckFloors(const std::map<std::string, SetTally>& tallies, const Floor* pF
 
 TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"ean-easy", 25}, {"ean-rotated", 23}, {"ean-degraded", 15}, {"negatives", 0},
+        {"ean-easy", 25}, {"ean-rotated", 23}, {"ean-degraded", 17}, {"negatives", 0},
     };
     CheckFloors(RunCorpus("synthetic"), s_floors, std::size(s_floors));
 }
@@ -110,14 +110,14 @@ TEST(EANCorpus, SyntheticSetsKeepTheirFloors) {
 // what must be read.
 TEST(EANCorpus, PhotographsKeepTheirFloors) {
     static const Floor s_floors[] = {
-        {"real-ean13-1", 4},        {"real-ean13-1-zxing", 12}, {"real-ean13-2", 1},
+        {"real-ean13-1", 5},        {"real-ean13-1-zxing", 12}, {"real-ean13-2", 1},
         {"real-ean13-2-zxing", 8},  {"real-ean13-3", 3},        {"real-ean13-3-zxing", 28},
         {"real-ean13-4", 1},        {"real-ean13-4-zxing", 2},  {"real-ean13-5-zxing", 0},
         {"real-ean13-addon-1", 1},  {"real-ean13-addon-1-zxing", 0},
-        {"real-upca-1", 1},         {"real-upca-1-zxing", 9},   {"real-upca-2", 5},
-        {"real-upca-2-zxing", 14},   {"real-upca-3", 1},         {"real-upca-3-zxing", 4},
-        {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 3},
-        {"real-upca-5-zxing", 7},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 2},
+        {"real-upca-1", 2},         {"real-upca-1-zxing", 9},   {"real-upca-2", 5},
+        {"real-upca-2-zxing", 14},  {"real-upca-3", 2},         {"real-upca-3-zxing", 5},
+        {"real-upca-4", 2},         {"real-upca-4-zxing", 2},   {"real-upca-5", 4},
+        {"real-upca-5-zxing", 9},   {"real-upca-6-zxing", 0},   {"real-upca-addon-1", 2},
     };
     CheckFloors(RunCorpus("real-dev"), s_floors, std::size(s_floors));
 }

@@ -125,6 +125,46 @@ TEST(EANScan, NoisyLinesAreReadAsABand) {
     }
 }
 
+// Streaks along the three voting lines, across the left half of the code, spoil
+// all three; the lines halfway between them still read it, and two agree.
+TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
+    CEANRenderOptions options;
+    options.m_fBarHeight = 100.0f;
+    std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
+    CDecoderEAN decoder;
+    ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
+    decoder.ComputeGradients(vFrame.data());
+    decoder.ScoreCells();
+    decoder.SelectCells();
+    decoder.LocateRegion();
+    // The tilt of the voting lines, as the region decode takes it.
+    std::vector<std::uint8_t> vLine;
+    decoder.SampleLine(vFrame.data(), 0.0f, vLine);
+    const float fExtent = static_cast<float>(std::min(std::abs(decoder.m_nExtentPos), std::abs(decoder.m_nExtentNeg)));
+    const float fTilt = std::atan((fExtent * 0.5f) / (static_cast<float>(vLine.size()) * 0.05f));
+    const int cx = decoder.m_nCenterX;
+    const int cy = decoder.m_nCenterY;
+    for (float fOffset : {0.0f, fTilt, -fTilt}) {
+        // The lines run nearly along the rows here: y = cy + (x - cx) / tan(angle).
+        const float fSlope = 1.0f / std::tan(decoder.m_fAngle + fOffset);
+        for (int x = cx - 95; x <= cx - 75; ++x) {
+            const int y = static_cast<int>((static_cast<float>(x - cx)) * fSlope + static_cast<float>(cy));
+            for (int d = -2; d <= 2; ++d) vFrame[static_cast<std::size_t>(y + d) * options.m_nWidth + x] = 40;
+        }
+    }
+    for (float fOffset : {0.0f, fTilt, -fTilt}) {
+        SCOPED_TRACE(fOffset);
+        for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
+            decoder.SampleLine(vFrame.data(), fOffset, eSampling, vLine);
+            EANCode code;
+            EXPECT_FALSE(CDecoderEAN::DecodeLine(vLine, code) || CDecoderEAN::RetryLine(vLine, code));
+        }
+    }
+    // The region stays the one found before the streaks were drawn.
+    EXPECT_TRUE(decoder.DecodeRegion(vFrame.data()));
+    EXPECT_EQ(decoder.m_Code, (EANCode{5901234, 123457}));
+}
+
 class CTextCatcher : public IEANResultSink {
 public:
     void HandleEANText(const char16_t* pszText) override { m_strText.assign(pszText); }
