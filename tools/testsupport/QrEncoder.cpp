@@ -56,19 +56,19 @@ bool EncodeTestSymbol(const std::vector<CTestSegment>& vSegments, int nVersion, 
 }
 
 // Exported by the library for its own use, declared here as it defines them.
-extern "C" void QRspec_getEccSpec(int version, QRecLevel level, int spec[5]);
+extern "C" void QRspec_getEccSpec(int version, QRecLevel level, int blockShape[5]);
 extern "C" unsigned int QRspec_getFormatInfo(int mask, QRecLevel level);
 extern "C" int QRspec_getRemainder(int version);
 
 CReferenceBlocks ReferenceBlocks(int nVersion, int nLevel) {
-    int spec[5] = {};
-    QRspec_getEccSpec(nVersion, static_cast<QRecLevel>(nLevel), spec);
+    int anShape[5] = {};
+    QRspec_getEccSpec(nVersion, static_cast<QRecLevel>(nLevel), anShape);
     CReferenceBlocks blocks;
-    blocks.m_nShortBlocks = spec[0];
-    blocks.m_nShortData = spec[1];
-    blocks.m_nEccPerBlock = spec[2];
-    blocks.m_nLongBlocks = spec[3];
-    blocks.m_nLongData = spec[4];
+    blocks.m_nShortBlocks = anShape[0];
+    blocks.m_nShortData = anShape[1];
+    blocks.m_nEccPerBlock = anShape[2];
+    blocks.m_nLongBlocks = anShape[3];
+    blocks.m_nLongData = anShape[4];
     return blocks;
 }
 
