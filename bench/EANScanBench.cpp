@@ -1,6 +1,6 @@
 // Speed of one EAN scan of a frame, with and without a barcode in it, beside
 // zxing-cpp reading EAN-13 / UPC-A from the same frames in the same run. The closing
-// table gives our time over zxing-cpp's for each frame.
+// table gives zxing-cpp's time over ours for each frame.
 //
 // Frames with a barcode come from the synthetic corpus (the first frame of the size
 // that both readers decode); frames without one are corpus negatives, or a
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ean/DecoderEAN.h"
+#include "bench/PeerRatio.h"
 #include "platform/image/ImageFile.h"
 #include "tools/testsupport/Corpus.h"
 #include "tools/testsupport/EANRender.h"
@@ -119,39 +120,6 @@ void Frames(benchmark::internal::Benchmark* pBenchmark) {
 BENCHMARK(BM_Ours)->Apply(Frames);
 BENCHMARK(BM_ZXing)->Apply(Frames);
 
-// Prints the usual table and keeps the times, so the run can close with the ratio
-// of each of our benchmarks to zxing-cpp's on the same frame.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& vRuns) override {
-        for (const Run& run : vRuns)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(vRuns);
-    }
-
-    void PrintRatios() const {
-        std::printf("\nours / zxing-cpp (real time)\n");
-        for (const auto& [strName, fTime] : m_times) {
-            if (strName.rfind("BM_Ours/", 0) != 0) continue;
-            auto it = m_times.find("BM_ZXing/" + strName.substr(8));
-            if (it == m_times.end() || it->second <= 0) continue;
-            std::printf("  %-28s %8.1f us / %8.1f us = %.2f\n", strName.substr(8).c_str(), fTime, it->second,
-                        fTime / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWithPeerRatios(argc, argv, "BM_ZXing", {"BM_Ours"}); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PeerRatio.h"
 #include "platform/image/ImageFile.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
@@ -121,42 +122,8 @@ BENCHMARK(BM_QRRead)->Apply(FrameArgs);
 BENCHMARK(BM_FrameScan)->Apply(FrameArgs);
 BENCHMARK(BM_ZXingReadBarcodes)->Apply(FrameArgs);
 
-// Prints as usual and remembers each figure, so the ratios can follow the table.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& vRuns) override {
-        ConsoleReporter::ReportRuns(vRuns);
-        for (const Run& run : vRuns) {
-            if (run.error_occurred) continue;
-            std::string strName = run.benchmark_name();
-            std::size_t nSlash = strName.find('/');
-            if (nSlash == std::string::npos) continue;
-            m_times[strName.substr(nSlash)][strName.substr(0, nSlash)] = run.GetAdjustedCPUTime();
-        }
-    }
-    void PrintRatios() const {
-        std::printf("\nzxing-cpp ReadBarcodes CPU time / ours, same frames:\n");
-        for (const auto& [strGroup, times] : m_times) {
-            auto itZx = times.find("BM_ZXingReadBarcodes"), itRead = times.find("BM_QRRead"),
-                 itScan = times.find("BM_FrameScan");
-            if (itZx == times.end() || itRead == times.end() || itScan == times.end()) continue;
-            std::printf("  %-28s Read %.2fx   whole frame path %.2fx\n", strGroup.c_str(),
-                        itZx->second / itRead->second, itZx->second / itScan->second);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return RunWithPeerRatios(argc, argv, "BM_ZXingReadBarcodes", {"BM_QRRead", "BM_FrameScan"});
 }
