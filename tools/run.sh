@@ -5,19 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+echo "Building moxel (the log is build/build.log)..."
+if ! cmake --build build -j "$(nproc)" >build/build.log 2>&1; then
+  tail -n 40 build/build.log
+  echo "The build failed; the whole log is build/build.log." >&2
+  exit 1
+fi
 
 if [ -x build/tools/install/moxel-install ]; then
   build/tools/install/moxel-install
 fi
-if [ -x build/app/moxel ]; then
-  exec build/app/moxel "$@"
-fi
-echo "The scanner program is not built yet; scanning the sample frames with moxel-scan instead:"
-shopt -s nullglob
-samples=(tools/samples/*.png)
-if [ -x build/tools/scan/moxel-scan ] && [ ${#samples[@]} -gt 0 ]; then
-  build/tools/scan/moxel-scan "${samples[@]}" || true
-else
-  echo "moxel-scan is not built yet either."
-fi
+cat <<'NOTE'
+moxel starts with its splash, main window, menu, about box and tutorial. The camera,
+the capture graph and the recognition worker's start are not wired into the program
+yet, so the main window stays at "Открытие камеры...". To decode image files now:
+  build/tools/scan/moxel-scan --item FILE...
+NOTE
+exec build/app/moxel "$@"
