@@ -134,6 +134,28 @@ bool FitsSymbolFrame(const EANRun* pRuns) {
     return true;
 }
 
+// The finer readings of a line (between pixel centres, as a band) and the extra
+// lines are worth their cost only where some cut of a voting line shows a start
+// guard: three runs within kGuardFit of their mean, behind a light run of at least
+// this many of their widths. Weaker than the frame test above on purpose: the
+// pixel-value line may merge small modules, shrink the quiet zone by a stray mark
+// or fit the guard loosely, which the finer reading then mends; but texture and
+// noise, which cut as many runs, seldom put such a guard behind so wide a space.
+// (Three is the ratio the usual start guard search takes for a quiet zone.)
+constexpr float kHintQuietModules = 3.0f;
+
+// Whether the runs hold enough runs for a symbol frame and such a start guard.
+bool ShowsQuietGuard(const std::vector<EANRun>& vRuns) {
+    const long long nRuns = static_cast<long long>(vRuns.size());
+    if (nRuns < kSymbolRuns + 2) return false;
+    for (long long i = 1; i + kGuardRuns < nRuns; ++i) {
+        const float fModule = static_cast<float>(vRuns[i].length + vRuns[i + 1].length + vRuns[i + 2].length) /
+                              static_cast<float>(kGuardRuns);
+        if (FitsGuardTightly(&vRuns[i]) && Modules(vRuns[i - 1].length, fModule) >= kHintQuietModules) return true;
+    }
+    return false;
+}
+
 // Decodes the frame at nGuard in whichever direction the code lies; a frame that
 // reads validly both ways is refused as ambiguous.
 bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
@@ -207,7 +229,7 @@ bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& 
     for (const RunPass& pass : s_passes) {
         if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns)) return false;
         // A symbol frame needs its runs and a quiet zone run on either side.
-        if (pCouldHold != nullptr && vRuns.size() >= kSymbolRuns + 2) *pCouldHold = true;
+        if (pCouldHold != nullptr && !*pCouldHold && ShowsQuietGuard(vRuns)) *pCouldHold = true;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.
             std::vector<EANRun> vFramed = vRuns;
