@@ -25,6 +25,18 @@ struct FrameCase {
     EANCode code;
 };
 
+// Runs the localisation steps on a drawn frame, so a test can look at one step after
+// them. False when the decoder refuses the frame size.
+bool LocateDrawnCode(CDecoderEAN& decoder, const std::vector<std::uint8_t>& vFrame,
+                     const CEANRenderOptions& options) {
+    if (!decoder.Allocate(options.m_nWidth, options.m_nHeight)) return false;
+    decoder.ComputeGradients(vFrame.data());
+    decoder.ScoreCells();
+    decoder.SelectCells();
+    decoder.LocateRegion();
+    return true;
+}
+
 TEST(EANScan, ReadsCodesAtAnyPositionAndAngle) {
     static const FrameCase s_cases[] = {
         {"upright", "1234567890128", 320, 240, 2.0f, 0.0f, false, {1234567, 890128}},
@@ -69,11 +81,7 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
         options.m_fBarHeight = 50.0f;
         const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
         CDecoderEAN decoder;
-        ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
-        decoder.ComputeGradients(vFrame.data());
-        decoder.ScoreCells();
-        decoder.SelectCells();
-        decoder.LocateRegion();
+        ASSERT_TRUE(LocateDrawnCode(decoder, vFrame, options));
         // Across the bars of a code drawn at angle a, in the scan lines' convention.
         const float fExpected = std::fmod(90.0f - c.fAngle + 180.0f, 180.0f);
         auto Error = [&](float fRadians) {
@@ -104,11 +112,7 @@ TEST(EANScan, NoisyLinesAreReadAsABand) {
         options.m_fAngle = 3.0f;
         const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
         CDecoderEAN decoder;
-        ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
-        decoder.ComputeGradients(vFrame.data());
-        decoder.ScoreCells();
-        decoder.SelectCells();
-        decoder.LocateRegion();
+        ASSERT_TRUE(LocateDrawnCode(decoder, vFrame, options));
         for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
             std::vector<std::uint8_t> vSamples;
             decoder.SampleLine(vFrame.data(), 0.0f, eSampling, vSamples);
@@ -132,11 +136,7 @@ TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
     options.m_fBarHeight = 100.0f;
     std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
     CDecoderEAN decoder;
-    ASSERT_TRUE(decoder.Allocate(options.m_nWidth, options.m_nHeight));
-    decoder.ComputeGradients(vFrame.data());
-    decoder.ScoreCells();
-    decoder.SelectCells();
-    decoder.LocateRegion();
+    ASSERT_TRUE(LocateDrawnCode(decoder, vFrame, options));
     // The tilt of the voting lines, as the region decode takes it.
     std::vector<std::uint8_t> vLine;
     decoder.SampleLine(vFrame.data(), 0.0f, vLine);
