@@ -49,12 +49,17 @@ CFrame RenderFrame(const CMatrix& matrix, CSymbolPlacement placement, int nWidth
     return frame;
 }
 
-// Locates and samples without decoding; true when every stage up to sampling worked.
-bool LocateAndSample(CQRCode& reader, const CFrame& frame, bool bRowMajor) {
+// Hands the frame to the reader as Read would, for tests that run single stages.
+void SetFrame(CQRCode& reader, const CFrame& frame) {
     reader.m_pImgGrayscale = frame.vGrey.data();
     reader.m_pImgBinarized = frame.vBinary.data();
     reader.m_nWidth = frame.nWidth;
     reader.m_nHeight = frame.nHeight;
+}
+
+// Locates and samples without decoding; true when every stage up to sampling worked.
+bool LocateAndSample(CQRCode& reader, const CFrame& frame, bool bRowMajor) {
+    SetFrame(reader, frame);
     return reader.Locate() && reader.BuildMapping() && reader.BuildGrid() && reader.SampleModules(bRowMajor);
 }
 
@@ -162,10 +167,7 @@ TEST(Locate, TripleOrientationInEveryListOrder) {
         SCOPED_TRACE(c.pszWhat);
         CFrame frame = FinderFrame({c.ptA, c.ptB, c.ptC});
         CQRCode reader;
-        reader.m_pImgGrayscale = frame.vGrey.data();
-        reader.m_pImgBinarized = frame.vBinary.data();
-        reader.m_nWidth = frame.nWidth;
-        reader.m_nHeight = frame.nHeight;
+        SetFrame(reader, frame);
         CQRCode::CPatternList patterns;
         for (QRPoint pt : {c.ptA, c.ptB, c.ptC}) patterns.push_back({{pt.x - 14, pt.y - 14, pt.x + 14, pt.y + 14}, 0});
         ASSERT_TRUE(reader.SelectTriple(patterns));
@@ -182,10 +184,7 @@ TEST(Locate, TripleOrientationInEveryListOrder) {
 TEST(Locate, TriplesThatAreNoSymbol) {
     CFrame frame = FinderFrame({{100, 100}, {200, 100}, {100, 200}});
     CQRCode reader;
-    reader.m_pImgGrayscale = frame.vGrey.data();
-    reader.m_pImgBinarized = frame.vBinary.data();
-    reader.m_nWidth = frame.nWidth;
-    reader.m_nHeight = frame.nHeight;
+    SetFrame(reader, frame);
     // Mixed polarity is never a triple, and the list stays as it was.
     CQRCode::CPatternList patterns = {{{86, 86, 114, 114}, 0}, {{186, 86, 214, 114}, 1}, {{86, 186, 114, 214}, 0}};
     EXPECT_FALSE(reader.SelectTriple(patterns));
@@ -224,10 +223,7 @@ TEST(Locate, VersionSevenWithDamagedVersionBlocks) {
         placement.m_fCentreY = 120.0f;
         CFrame frame = RenderFrame(matrix, placement, 320, 240);
         CQRCode reader;
-        reader.m_pImgGrayscale = frame.vGrey.data();
-        reader.m_pImgBinarized = frame.vBinary.data();
-        reader.m_nWidth = frame.nWidth;
-        reader.m_nHeight = frame.nHeight;
+        SetFrame(reader, frame);
         EXPECT_EQ(reader.Locate(), c.bLocated);
         EXPECT_EQ(reader.m_nState, c.bLocated ? QRS_LOCATED : QRS_PATTERNS_ONLY);
         EXPECT_EQ(reader.m_nVersion, c.bLocated ? 7 : 0);
@@ -428,10 +424,7 @@ TEST(Locate, FourthCornerRestsOnTheSymbolsBorder) {
         placement.m_fCentreY = 120.0f;
         CFrame frame = RenderFrame(matrix, placement, 320, 240);
         CQRCode reader;
-        reader.m_pImgGrayscale = frame.vGrey.data();
-        reader.m_pImgBinarized = frame.vBinary.data();
-        reader.m_nWidth = frame.nWidth;
-        reader.m_nHeight = frame.nHeight;
+        SetFrame(reader, frame);
         ASSERT_TRUE(reader.Locate());
         if (c.bStarveLimit) reader.m_fModBottomLeftV = 0.2f;
         QRPoint ptCorner;
