@@ -46,6 +46,17 @@ struct EANExtremum {
     std::int32_t brightness = 0;  // 0..255
 };
 
+// Working storage for reading one line into runs and digits. The decoder keeps
+// one, so that once it has grown to the longest line a frame gives, reading a
+// line allocates nothing; the forms of the line readers without it make their own.
+struct EANLineBuffers {
+    std::vector<std::int32_t> vSmooth;
+    std::vector<EANExtremum> vExtrema;
+    std::vector<std::int32_t> vThreshold;
+    std::vector<EANRun> vRuns;
+    std::vector<EANRun> vFramed;  // the runs of one symbol frame, turned over where light on dark
+};
+
 // Expected run lengths of one line, adapted as digits are read: for dark bars
 // (index 0) and light spaces (index 1), W(m) and its sample count c(m) for a width of
 // m = 1..4 modules (index 0 unused).
@@ -116,11 +127,15 @@ public:
     void SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSampling eSampling,
                     std::vector<std::uint8_t>& vSamples) const;
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns,
+                               EANLineBuffers& buffers);
     // The same with a smoothing window of 2 nSmoothRadius + 1 samples, and each
     // threshold taken from the extremes up to nEnvelope places either side (0: the
     // two neighbours only, as above).
     static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
                                std::vector<EANRun>& vRuns);
+    static bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
+                               std::vector<EANRun>& vRuns, EANLineBuffers& buffers);
     static void MergeExtrema(std::vector<EANExtremum>& vExtrema);
 
     // ---- Digits ----
@@ -128,6 +143,7 @@ public:
     // Two of the three lines must agree; the middle line (0) is asked first.
     static bool VoteLines(const bool (&bRead)[3], const EANCode (&codes)[3], EANCode& winner);
     static bool DecodeLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
+    static bool DecodeLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers);
     static int FindStartGuard(const std::vector<EANRun>& vRuns);
     static bool ReadDigits(const std::vector<EANRun>& vRuns, int nGuard, std::int32_t (&digits)[13]);
     // pGroup points at the first run of the group in reading order; nStep is +1 when
@@ -148,6 +164,8 @@ public:
     // when none did, reading the same line more finely cannot find one either,
     // since that only moves edges and lowers noise; it adds no edges.
     static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold = nullptr);
+    static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers,
+                          bool* pCouldHold = nullptr);
     // Index of the first run at or after nFrom that starts such a frame, or -1.
     static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
     // Reads the twelve groups of the frame at nGuard, the code lying forward along
@@ -188,7 +206,13 @@ private:
     bool RetryRegion(const std::uint8_t* pFrame);
     // The second reading of one line (see RetryLine); pCouldHold as there.
     bool ReadLineAgain(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>* pSamples,
-                       EANCode& code, bool* pCouldHold = nullptr) const;
+                       EANCode& code, bool* pCouldHold = nullptr);
+
+    // Reused from line to line and frame to frame; they grow to the longest line.
+    std::vector<std::uint8_t> m_vLines[3];  // the voting lines: middle, then tilted either way
+    std::vector<std::uint8_t> m_vExtraLine;
+    std::vector<std::uint8_t> m_vResampled;
+    EANLineBuffers m_LineBuffers;
 
     bool m_bRepeatGate = true;
     IEANResultSink* m_pResultSink = nullptr;  // not owned

@@ -45,7 +45,7 @@ bool FitsGuard(const EANRun* pRuns) {
 }  // namespace
 
 bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
-    std::vector<std::uint8_t> vLines[3];
+    std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
     SampleLine(pFrame, 0.0f, vLines[0]);
     if (vLines[0].empty()) return false;
 
@@ -61,7 +61,7 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
 
     EANCode codes[3];
     bool bRead[3];
-    for (int k = 0; k < 3; ++k) bRead[k] = DecodeLine(vLines[k], codes[k]);
+    for (int k = 0; k < 3; ++k) bRead[k] = DecodeLine(vLines[k], codes[k], m_LineBuffers);
     if (VoteLines(bRead, codes, m_Code)) return true;
 
     // No two lines agree: read every line a second way and vote again. The second
@@ -97,9 +97,9 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     EANCode previous;
     for (float fExtra : {0.5f * fTilt, -0.5f * fTilt}) {
         EANCode extra;
-        std::vector<std::uint8_t> vExtra;
-        SampleLine(pFrame, fExtra, vExtra);
-        if (!ReadLineAgain(pFrame, fExtra, &vExtra, extra) && !DecodeLine(vExtra, extra)) continue;
+        SampleLine(pFrame, fExtra, m_vExtraLine);
+        if (!ReadLineAgain(pFrame, fExtra, &m_vExtraLine, extra) && !DecodeLine(m_vExtraLine, extra, m_LineBuffers))
+            continue;
         if (bExtraRead && previous == extra) {
             m_Code = extra;
             return true;
@@ -120,16 +120,15 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
 // but enough runs for one, the same line between pixel centres and then as a band
 // of parallel lines.
 bool CDecoderEAN::ReadLineAgain(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>* pSamples,
-                                EANCode& code, bool* pCouldHold) const {
+                                EANCode& code, bool* pCouldHold) {
     bool bCouldHold = false;
     if (pCouldHold != nullptr) *pCouldHold = false;
-    if (RetryLine(*pSamples, code, &bCouldHold)) return true;
+    if (RetryLine(*pSamples, code, m_LineBuffers, &bCouldHold)) return true;
     if (pCouldHold != nullptr) *pCouldHold = bCouldHold;
     for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
         if (!bCouldHold) return false;
-        std::vector<std::uint8_t> vResampled;
-        SampleLine(pFrame, fOffset, eSampling, vResampled);
-        if (RetryLine(vResampled, code)) return true;
+        SampleLine(pFrame, fOffset, eSampling, m_vResampled);
+        if (RetryLine(m_vResampled, code, m_LineBuffers)) return true;
     }
     return false;
 }
@@ -146,8 +145,13 @@ bool CDecoderEAN::VoteLines(const bool (&bRead)[3], const EANCode (&codes)[3], E
 }
 
 bool CDecoderEAN::DecodeLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
-    std::vector<EANRun> vRuns;
-    if (!ExtractBarRuns(vSamples, vRuns)) return false;
+    EANLineBuffers buffers;
+    return DecodeLine(vSamples, code, buffers);
+}
+
+bool CDecoderEAN::DecodeLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers) {
+    std::vector<EANRun>& vRuns = buffers.vRuns;
+    if (!ExtractBarRuns(vSamples, vRuns, buffers)) return false;
     const int nGuard = FindStartGuard(vRuns);
     if (nGuard < 0) return false;
     // Light guard bars: a light-on-dark code. Turning every run over lets the rest

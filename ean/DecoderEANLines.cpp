@@ -114,9 +114,9 @@ void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSam
                               ? LineWalk{pFrame, cy, cx, fTan, m_nHeight, m_nWidth, nW, 1}
                               : LineWalk{pFrame, cx, cy, 1.0f / fTan, m_nWidth, m_nHeight, 1, nW};
 
-    std::vector<std::uint8_t> vBackward;
-    walk.Half(walk.fLeadCentre, -kSampleStep, eSampling, vBackward);
-    vSamples.assign(vBackward.rbegin(), vBackward.rend());
+    // The half behind the centre is read outward, then turned round in place.
+    walk.Half(walk.fLeadCentre, -kSampleStep, eSampling, vSamples);
+    std::reverse(vSamples.begin(), vSamples.end());
     walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, eSampling, vSamples);
 }
 
@@ -149,24 +149,23 @@ namespace {
 
 // The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
 // samples keep their values. The line holds at least one window.
-std::vector<std::int32_t> Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius) {
+void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<std::int32_t>& vSmooth) {
     const int n = static_cast<int>(vSamples.size());
     const int nWindow = 2 * nRadius + 1;
-    std::vector<std::int32_t> vSmooth(vSamples.begin(), vSamples.end());
+    vSmooth.assign(vSamples.begin(), vSamples.end());
     std::int32_t nSum = 0;
     for (int k = 0; k < nWindow; ++k) nSum += vSamples[k];
     for (int c = nRadius; c <= n - nRadius - 1; ++c) {
         vSmooth[c] = nSum / nWindow;
         if (c + nRadius + 1 < n) nSum += vSamples[c + nRadius + 1] - vSamples[c - nRadius];
     }
-    return vSmooth;
 }
 
 // Turning points of the smoothed line. A flat top or bottom gives two extremes, at
 // its first and its last position.
-std::vector<EANExtremum> FindExtrema(const std::vector<std::int32_t>& vSmooth) {
+void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<EANExtremum>& vExtrema) {
     const int n = static_cast<int>(vSmooth.size());
-    std::vector<EANExtremum> vExtrema;
+    vExtrema.clear();
     auto Slope = [&](int k) { return k == 0 ? 0 : vSmooth[k] - vSmooth[k - 1]; };
     int p = 0;  // position of the last non-zero slope
     for (int k = 0; k < n; ++k) {
@@ -178,7 +177,6 @@ std::vector<EANExtremum> FindExtrema(const std::vector<std::int32_t>& vSmooth) {
         }
         p = k;
     }
-    return vExtrema;
 }
 
 // Drops weak extremes at both ends of the line: the first (last) one while it
@@ -201,16 +199,29 @@ bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std:
     return ExtractBarRuns(vSamples, kSmoothRadius, 0, vRuns);
 }
 
+bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns,
+                                 EANLineBuffers& buffers) {
+    return ExtractBarRuns(vSamples, kSmoothRadius, 0, vRuns, buffers);
+}
+
 bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
                                  std::vector<EANRun>& vRuns) {
+    EANLineBuffers buffers;
+    return ExtractBarRuns(vSamples, nSmoothRadius, nEnvelope, vRuns, buffers);
+}
+
+bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
+                                 std::vector<EANRun>& vRuns, EANLineBuffers& buffers) {
     vRuns.clear();
     const int n = static_cast<int>(vSamples.size());
     // Every line must hold the window of the usual reading, whatever window this
     // pass smooths with.
     if (n < kSmoothWindow || nSmoothRadius < 0 || nSmoothRadius > kSmoothRadius || nEnvelope < 0) return false;
 
-    const std::vector<std::int32_t> vSmooth = Smooth(vSamples, nSmoothRadius);
-    std::vector<EANExtremum> vExtrema = FindExtrema(vSmooth);
+    std::vector<std::int32_t>& vSmooth = buffers.vSmooth;
+    std::vector<EANExtremum>& vExtrema = buffers.vExtrema;
+    Smooth(vSamples, nSmoothRadius, vSmooth);
+    FindExtrema(vSmooth, vExtrema);
     TrimWeakEnds(vExtrema);
     MergeExtrema(vExtrema);
 
@@ -220,7 +231,8 @@ bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int 
     // of the extremes up to nEnvelope places either side: a narrow element that
     // blur keeps from full contrast is then measured at the level of its wide
     // neighbours, not at half its own shallow depth, which made it too wide.
-    std::vector<std::int32_t> vThreshold(n, 0);
+    std::vector<std::int32_t>& vThreshold = buffers.vThreshold;
+    vThreshold.assign(static_cast<std::size_t>(n), 0);
     const std::size_t nExtrema = vExtrema.size();
     for (std::size_t e = 0; e + 1 < nExtrema; ++e) {
         std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);

@@ -224,15 +224,22 @@ int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidth
 }  // namespace
 
 bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold) {
-    std::vector<EANRun> vRuns;
+    EANLineBuffers buffers;
+    return RetryLine(vSamples, code, buffers, pCouldHold);
+}
+
+bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers,
+                            bool* pCouldHold) {
+    std::vector<EANRun>& vRuns = buffers.vRuns;
+    std::vector<EANRun>& vFramed = buffers.vFramed;
     if (pCouldHold != nullptr) *pCouldHold = false;
     for (const RunPass& pass : s_passes) {
-        if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns)) return false;
+        if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns, buffers)) return false;
         // A symbol frame needs its runs and a quiet zone run on either side.
         if (pCouldHold != nullptr && !*pCouldHold && ShowsQuietGuard(vRuns)) *pCouldHold = true;
         for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
             // Light guard bars: read the runs turned over, as the usual reading does.
-            std::vector<EANRun> vFramed = vRuns;
+            vFramed = vRuns;
             if (vFramed[g].colour == kLight)
                 for (EANRun& run : vFramed) run.colour = static_cast<std::uint8_t>(kLight - run.colour);
             if (ReadFrame(vFramed, g, code)) return true;
