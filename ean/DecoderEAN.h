@@ -166,6 +166,11 @@ public:
     static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold = nullptr);
     static bool RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers,
                           bool* pCouldHold = nullptr);
+    // Whether the line, cut without smoothing, gives runs enough for a symbol frame
+    // and a quiet zone on either side. The second reading smooths less than the
+    // usual one but still smooths, which merges edges: a line that fails here has
+    // given no code to it on any frame we hold, so it is not read again.
+    static bool CutsSymbolRuns(const std::vector<std::uint8_t>& vSamples, EANLineBuffers& buffers);
     // Index of the first run at or after nFrom that starts such a frame, or -1.
     static int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
     // Reads the twelve groups of the frame at nGuard, the code lying forward along

@@ -75,6 +75,7 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     const float fOffsets[3] = {0.0f, fTilt, -fTilt};
     bool bAnyCouldHold = false;
     for (int k = 0; k < 3; ++k) {
+        if (!CutsSymbolRuns(vLines[k], m_LineBuffers)) continue;
         EANCode retried;
         bool bCouldHold = false;
         const bool bRetried = ReadLineAgain(pFrame, fOffsets[k], &vLines[k], retried, &bCouldHold);

@@ -248,7 +248,11 @@ bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int 
         for (int x = std::max(vExtrema[e].position, 0); x < nTo; ++x) vThreshold[x] = nLevel;
     }
 
-    auto Colour = [&](int x) -> std::uint8_t { return vSmooth[x] > vThreshold[x] ? 255 : 0; };
+    // Plain pointers: the runs grow while these are read, and the compiler cannot
+    // tell that this leaves the buffers where they are.
+    const std::int32_t* pSmooth = vSmooth.data();
+    const std::int32_t* pThreshold = vThreshold.data();
+    auto Colour = [&](int x) -> std::uint8_t { return pSmooth[x] > pThreshold[x] ? 255 : 0; };
     int nStart = 0;
     std::uint8_t nColour = Colour(0);
     for (int j = 1; j < n; ++j) {

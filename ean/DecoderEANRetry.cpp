@@ -248,6 +248,11 @@ bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& 
     return false;
 }
 
+bool CDecoderEAN::CutsSymbolRuns(const std::vector<std::uint8_t>& vSamples, EANLineBuffers& buffers) {
+    if (!ExtractBarRuns(vSamples, 0, 0, buffers.vRuns, buffers)) return false;
+    return static_cast<long long>(buffers.vRuns.size()) >= kSymbolRuns + 2;
+}
+
 int CDecoderEAN::FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     const long long nRuns = static_cast<long long>(vRuns.size());
     // A run before the guard (quiet zone), the symbol, and a run behind it.

@@ -294,6 +294,13 @@ TEST(EANRetry, SecondReadingRecoversWhatTheFirstLoses) {
         code = {};
         EXPECT_TRUE(CDecoderEAN::RetryLine(vLine, code));
         EXPECT_EQ(code, (EANCode{4006381, 333931}));
+        // A voting line is read the second way only when its unsmoothed runs
+        // could hold a symbol; these lines must pass that gate.
+        EANLineBuffers buffers;
+        EXPECT_TRUE(CDecoderEAN::CutsSymbolRuns(vLine, buffers));
+        // Half a symbol never does.
+        const std::vector<std::uint8_t> vHalf(vLine.begin(), vLine.begin() + static_cast<std::ptrdiff_t>(vLine.size() / 2));
+        EXPECT_FALSE(CDecoderEAN::CutsSymbolRuns(vHalf, buffers));
     }
 }
 
