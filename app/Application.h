@@ -7,7 +7,7 @@
 // splash screen and the first-run tutorial.
 
 #include "app/Dialog.h"
-#include "platform/Types.h"
+#include "base/Types.h"
 #include "platform/ui/UiTypes.h"
 
 class CApplication {

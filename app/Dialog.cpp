@@ -1,7 +1,7 @@
 #include "app/Dialog.h"
 
 #include "app/res/Resource.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Resource.h"

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/registry/Registry.h"
 

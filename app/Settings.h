@@ -30,7 +30,7 @@
 // the global objects' destructors: "History", then "Sound", then "Macro".
 // Everything here runs on the UI thread unless an owner says otherwise.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 constexpr LPCWSTR s_pszSettingsKey = u"Software\\Apps\\Moxel";
 constexpr LPCWSTR s_pszFirstRun = u"FirstRun";

@@ -4,7 +4,7 @@
 #include "app/Application.h"
 
 #include "app/res/Resource.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageQueue.h"

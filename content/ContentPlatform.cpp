@@ -4,7 +4,7 @@
 #include "content/ContentSettings.h"
 #include "content/ItemClock.h"
 #include "content/TaggedData.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/inet/CrackUrl.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/services/Contacts.h"

@@ -5,7 +5,7 @@
 // InstallContentPlatform is called once at start-up, before any item acts.
 // Everything here runs on the user-interface thread.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 #include "platform/ui/UiTypes.h"
 
 // Opens an address in a browser: through the system's default handler, unless the

@@ -3,7 +3,7 @@
 // reads the C++ clock and the process's time zone; the application may install
 // the platform's GetLocalTime instead, once, before items are made.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 using ItemClock = void (*)(SYSTEMTIME* pTime);
 

@@ -5,7 +5,7 @@
 // the sender and is destroyed as soon as the message returns. Application layer;
 // runs on the recognition worker.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <functional>
 

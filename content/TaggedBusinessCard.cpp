@@ -1,7 +1,7 @@
 #include "content/TaggedData.h"
 
 #include "content/ContentActions.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <string_view>
 

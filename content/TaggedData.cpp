@@ -2,7 +2,7 @@
 
 #include "content/ContentActions.h"
 #include "content/ItemClock.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <atomic>
 #include <limits>

@@ -14,7 +14,7 @@
 // while the item lives and is not changed.
 
 #include "history/RecordStream.h"
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "content/ContentSettings.h"
 #include "content/WideText.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "content/ContentActions.h"
 #include "content/ContentSettings.h"
 #include "content/WideText.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <string_view>
 

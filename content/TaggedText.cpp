@@ -1,6 +1,6 @@
 #include "content/TaggedData.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ean/DecoderEAN.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,7 @@
 #include "history/History.h"
 
 #include "history/HistoryFormat.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/registry/Registry.h"

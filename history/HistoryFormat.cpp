@@ -1,6 +1,6 @@
 #include "history/HistoryFormat.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // units, without a terminating zero; a null string is written with count 0 and
 // reads back as an empty string.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "net/LogRecord.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 std::uint32_t g_DeviceQuirks = 0;
 

@@ -20,7 +20,7 @@
 #include <deque>
 #include <memory>
 
-#include "platform/Types.h"
+#include "base/Types.h"
 #include "platform/kernel/Kernel.h"
 
 class CLog {

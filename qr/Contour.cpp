@@ -1,6 +1,6 @@
 #include "qr/Contour.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // by the callers. The exponent and logarithm tables are built at compile time, so they
 // are shared by every thread without any first-use initialisation.
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace qr {
 

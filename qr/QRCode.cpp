@@ -1,6 +1,6 @@
 #include "qr/QRCode.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace {
 // Located triples tried per frame before the frame is given up.

@@ -6,7 +6,7 @@
 #include "qr/RSDecoder.h"
 #include "qr/VersionTables.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 namespace qr {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "qr/QRCode.h"
 
 namespace {

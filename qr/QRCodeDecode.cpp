@@ -4,7 +4,7 @@
 #include "qr/QRDecoding.h"
 #include "qr/VersionTables.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <algorithm>
 

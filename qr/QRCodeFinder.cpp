@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "qr/Contour.h"
 #include "qr/LocateSteps.h"
 #include "qr/QRCode.h"

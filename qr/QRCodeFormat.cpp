@@ -5,7 +5,7 @@
 #include "qr/QRDecoding.h"
 #include "qr/VersionTables.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <bit>
 #include <cstring>

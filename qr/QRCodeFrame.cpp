@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "qr/LocateSteps.h"
 #include "qr/QRCode.h"
 

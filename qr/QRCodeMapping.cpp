@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "qr/Contour.h"
 #include "qr/QRDecoding.h"
 #include "qr/QRCode.h"

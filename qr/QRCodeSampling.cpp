@@ -2,7 +2,7 @@
 // over those centres, and a correction of single modules against their four
 // neighbours.
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 

@@ -2,7 +2,7 @@
 
 #include "qr/QRDecoding.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "recognition/BinarizerNodes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // Every call comes from the worker thread. WaitForFrame and GetFrame are called only
 // between LockCamera and UnlockCamera.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 class IFrameSource {
 public:

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/Settings.h"
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/device/Sound.h"
 #include "platform/kernel/Kernel.h"
 #include "qr/QRCode.h"

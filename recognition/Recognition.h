@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Types.h"
+#include "base/Types.h"
 #include "recognition/FrameReaders.h"
 #include "recognition/FrameSource.h"
 

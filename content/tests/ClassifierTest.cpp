@@ -1,6 +1,6 @@
 #include "content/Classifier.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "net/LogRecord.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"

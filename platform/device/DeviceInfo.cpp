@@ -2,7 +2,7 @@
 
 #include "platform/device/DeviceInfo.h"
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 // Turning the display does not swap the screen size: whoever turns it sets
 // both. All calls are safe from any thread.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <string>
 

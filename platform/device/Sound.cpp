@@ -2,7 +2,7 @@
 
 #include "platform/device/Sound.h"
 
-#include "platform/Errors.h"
+#include "base/Errors.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/kernel/Kernel.h"
 

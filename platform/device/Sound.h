@@ -3,7 +3,7 @@
 // sounds were played, and handed to the installed player (the desktop
 // presenter plays it; without a player nothing is heard). Safe from any thread.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <filesystem>
 #include <functional>

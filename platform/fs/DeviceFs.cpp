@@ -2,7 +2,7 @@
 
 #include "platform/fs/DeviceFs.h"
 
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 #include <cerrno>
 #include <cstdlib>

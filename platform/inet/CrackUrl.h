@@ -8,7 +8,7 @@
 // null buffer with a non-zero length receives a pointer into the address and the
 // part's length. Nothing is decoded or escaped (dwFlags must be 0).
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 using INTERNET_PORT = std::uint16_t;
 

@@ -15,8 +15,8 @@
 // wait takes it. A manual-reset event releases every waiter and stays set.
 // All calls are safe from any thread.
 
-#include "platform/Errors.h"
-#include "platform/Types.h"
+#include "base/Errors.h"
+#include "base/Types.h"
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;

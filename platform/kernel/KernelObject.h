@@ -3,7 +3,7 @@
 // kinds (a power-notification request, a device search) and want CloseHandle
 // and the stale-handle checks to work on them as on events and threads.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // Threads and critical sections.
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Waitable.h"
 

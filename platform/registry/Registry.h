@@ -20,8 +20,8 @@
 // from any thread. samDesired and the security arguments are accepted and
 // ignored.
 
-#include "platform/Errors.h"
-#include "platform/Types.h"
+#include "base/Errors.h"
+#include "base/Types.h"
 
 #include <filesystem>
 

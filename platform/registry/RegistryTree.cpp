@@ -2,7 +2,7 @@
 
 #include "platform/registry/RegistryTree.h"
 
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -23,7 +23,7 @@
 // Key and value names compare without regard to case (Latin and Cyrillic
 // letters) and keep the case they were created with.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <memory>
 #include <string>

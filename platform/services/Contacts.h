@@ -2,7 +2,7 @@
 // The device's contact store. A new contact is a vCard 3.0 file under the device
 // root, "\Services\Contacts\<n>.vcf", in UTF-8; a null field is left out.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 struct CONTACTINFO {
     LPCWSTR pszFirstName;

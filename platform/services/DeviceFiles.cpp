@@ -1,7 +1,7 @@
 #include "platform/services/DeviceFiles.h"
 
 #include "platform/fs/DeviceFs.h"
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // "\Services\Drafts\<n>.txt", in UTF-8: "Account: <name>", "To: <recipients>",
 // "Subject: <subject>", an empty line, then the body.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 constexpr DWORD MCF_ACCOUNT_IS_NAME = 0x00000002;
 

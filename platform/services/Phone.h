@@ -3,7 +3,7 @@
 // "\Services\CallLog.txt": the number as dialled, in UTF-8, control characters
 // replaced by blanks.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 constexpr DWORD PMCF_DEFAULT = 0x00000001;
 

@@ -11,7 +11,7 @@
 // started process; it is not a kernel handle and is neither waited on nor
 // closed: the service reaps the process itself.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 #include "platform/ui/UiTypes.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;

@@ -3,7 +3,7 @@
 // "\Services\Outbox\<n>.sms", in UTF-8: "To: <address>", an empty line, then the
 // message text as sent.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 using SMS_HANDLE = HANDLE;
 using SMS_MESSAGE_ID = DWORD;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/WindowSystem.h"
 
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 namespace ui {
 

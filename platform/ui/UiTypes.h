@@ -6,7 +6,7 @@
 // Handles are opaque numbers, never addresses: a stale or destroyed handle is
 // looked up, found missing and refused, and so can never be dereferenced.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 #include <cstdint>
 

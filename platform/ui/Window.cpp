@@ -1,6 +1,6 @@
 #include "platform/ui/Window.h"
 
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include "platform/ui/Gdi.h"
 #include "platform/ui/InstanceLink.h"

@@ -1,6 +1,6 @@
 #include "tools/scan/FrameScanner.h"
 
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 CFrameScanner::CFrameScanner() {
     m_DecoderEAN.SetRepeatGate(false);

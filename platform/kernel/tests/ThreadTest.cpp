@@ -1,4 +1,4 @@
-#include "net/Assert.h"
+#include "base/Assert.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
 #include "tools/testsupport/Poll.h"

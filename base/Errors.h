@@ -2,7 +2,7 @@
 // The system error codes that platform calls return or leave in GetLastError().
 // Values are those the application's callers compare against.
 
-#include "platform/Types.h"
+#include "base/Types.h"
 
 constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;

@@ -1,4 +1,4 @@
-#include "net/Assert.h"
+#include "base/Assert.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // UTF-16 and UTF-8 conversions.
 
-#include "platform/kernel/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 
