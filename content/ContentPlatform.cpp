@@ -1,10 +1,11 @@
 #include "content/ContentPlatform.h"
 
 #include "content/ContentActions.h"
-#include "content/ContentSettings.h"
 #include "content/ItemClock.h"
 #include "content/TaggedData.h"
+#include "content/WideText.h"
 #include "base/Assert.h"
+#include "net/ServerHost.h"
 #include "platform/inet/CrackUrl.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/services/Contacts.h"
@@ -56,12 +57,25 @@ public:
     bool GetHostName(const char16_t* pszURL, char16_t* pBuff, std::size_t nBuff) override;
 };
 
+// True for an address that a browser may be given: http or https, any case.
+bool IsWebAddress(std::u16string_view url) {
+    return StartsWithNoCase(url, u"http://") || StartsWithNoCase(url, u"https://");
+}
+
 void CContentPlatform::OpenLink(const CTaggedLink& link) {
     ASSERT(link.m_strURL);
     const std::u16string strURL = link.m_strURL.value_or(u"");
-    // Every other address goes through the product server's redirect, unchanged.
-    const std::u16string strAddress =
-        link.IsDirectAction() ? strURL : u"http://" + GetProductServerHost() + u"/url/" + strURL;
+    std::u16string strAddress;
+    if (link.IsDirectAction()) {
+        // The product server's own address opens as it is; one without a scheme
+        // (from "urlto:") gets "http://", or the browser would take it for a file.
+        strAddress = IsWebAddress(strURL) ? strURL : u"http://" + strURL;
+    } else {
+        // Every other address goes through the product server's redirect, which
+        // decodes it: encoded, its "#", "?" and "&" stay its own instead of the
+        // redirect's.
+        strAddress = GetProductServerAddress(u"/url/") + PercentEncode(strURL);
+    }
     OpenURL(strAddress.c_str(), false);
 }
 
@@ -129,6 +143,8 @@ void SetContentMainWindow(HWND hWnd) { s_hWndMain.store(hWnd); }
 HWND GetContentMainWindow() { return s_hWndMain.load(); }
 
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
+    // Anything but a web address would be opened by the desktop as a file.
+    if (pszURL == nullptr || !IsWebAddress(pszURL)) return false;
     const UseIEQuery pfnUseIE = s_pfnUseIE.load();
     const bool bUseIE = pfnUseIE != nullptr ? pfnUseIE() : true;
     bool bStarted = false;

@@ -8,10 +8,11 @@
 #include "base/Types.h"
 #include "platform/ui/UiTypes.h"
 
-// Opens an address in a browser: through the system's default handler, unless the
-// "UseIE" setting is on or bForceBrowser is set, in which case (and when the
-// default handler fails) the built-in browser program gets it. True when a
-// browser process was started.
+// Opens a web address in a browser: through the system's default handler (the
+// desktop's), unless the "UseIE" setting is on or bForceBrowser is set, in which
+// case (and when the default handler fails) the built-in browser program gets
+// it. Only http and https addresses are opened; anything else is refused
+// before a browser sees it. True when a browser process was started.
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser);
 
 // The "UseIE" setting, asked at every OpenURL. The settings store, which holds

@@ -1,8 +1,8 @@
 #include "content/TaggedData.h"
 
-#include "content/ContentSettings.h"
-#include "content/WideText.h"
 #include "base/Assert.h"
+#include "content/WideText.h"
+#include "net/ServerHost.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "content/TaggedData.h"
 
-#include "content/ContentActions.h"
-#include "content/ContentSettings.h"
-#include "content/WideText.h"
 #include "base/Assert.h"
+#include "content/ContentActions.h"
+#include "content/WideText.h"
+#include "net/ServerHost.h"
 
 #include <string_view>
 

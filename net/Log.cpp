@@ -6,10 +6,13 @@
 #include <string>
 
 #include "base/Assert.h"
+#include "base/Utf.h"
 #include "net/LogRecord.h"
+#include "net/ServerConnection.h"
+#include "net/UpdateFile.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
-#include "base/Utf.h"
+#include "platform/inet/Inet.h"
 
 std::uint32_t g_DeviceQuirks = 0;
 
@@ -19,11 +22,6 @@ constexpr char16_t kLogFilePath[] = u"Program Files\\Moxel\\moxel.txt";
 
 // The log that failed assertions go to: the newest one alive.
 std::atomic<CLog*> s_pAssertLog{nullptr};
-
-// The version the application reports about itself.
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 4;
-constexpr int kVersionBuild = 263;
 
 // Room for the OEM text, in wide characters.
 constexpr int kOemInfoChars = 260;
@@ -71,35 +69,69 @@ void CLog::Open(bool bUploadEnabled) {
     m_bUploadEnabled = bUploadEnabled;
     m_RunId = GetTickCount();
     if (m_bUploadEnabled) {
-        m_hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        // FIXME: the Internet handle, the connection to the product server and the
-        // upload thread are not built yet, so m_hConnect stays null and Record
-        // queues nothing in the program.
+        if (m_bOwnsConnection) {
+            OpenUpload();
+        } else {
+            m_hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+            m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        }
     }
     s_pAssertLog.store(this, std::memory_order_release);
     SetAssertSink(&RecordAssertion);
+}
+
+void CLog::OpenUpload() {
+    m_hInternet = OpenInternet();
+    if (m_hInternet != nullptr) m_hConnect = ConnectToProductServer(m_hInternet);
+    if (m_hInternet == nullptr || m_hConnect == nullptr) Trace("Couldn't connect to the Internet");
+    m_hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hDataEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hUploadThread = CreateThread(nullptr, 0, LogUploadThread, this, 0, nullptr);
+}
+
+void CLog::CloseUpload() {
+    struct CCancel {
+        CLog* pLog;
+        bool bRan;
+    } cancel{this, false};
+    if (m_hUploadThread != nullptr) {
+        EndNetworkThread(m_hUploadThread, m_hStopEvent, [](void* pContext) {
+            // The thread is held up by the network: what it has not sent yet goes,
+            // and closing its connection ends the request in progress.
+            CCancel* pCancel = static_cast<CCancel*>(pContext);
+            pCancel->bRan = true;
+            pCancel->pLog->FreePending();
+            if (pCancel->pLog->m_hConnect != nullptr) InternetCloseHandle(pCancel->pLog->m_hConnect);
+            if (pCancel->pLog->m_hInternet != nullptr) InternetCloseHandle(pCancel->pLog->m_hInternet);
+        }, &cancel);
+        CloseHandle(m_hUploadThread);
+    }
+    if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
+    if (m_hDataEvent != nullptr) CloseHandle(m_hDataEvent);
+    // A connection given by a test stays the test's.
+    if (m_bOwnsConnection && !cancel.bRan) {
+        if (m_hConnect != nullptr) InternetCloseHandle(m_hConnect);
+        if (m_hInternet != nullptr) InternetCloseHandle(m_hInternet);
+    }
 }
 
 CLog::~CLog() {
     CLog* pSelf = this;
     if (s_pAssertLog.compare_exchange_strong(pSelf, nullptr, std::memory_order_acq_rel)) SetAssertSink(nullptr);
 
-    if (m_hUploadThread != nullptr) {
-        SetEvent(m_hStopEvent);
-        WaitForSingleObject(m_hUploadThread, 5000);
-        CloseHandle(m_hUploadThread);
-    }
-    if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
-    if (m_hDataEvent != nullptr) CloseHandle(m_hDataEvent);
-    if (m_bOwnsConnection) {
-        // FIXME: closing m_hConnect and then m_hInternet comes with the upload, which
-        // opens them; a connection given by a test stays the test's.
-    }
+    CloseUpload();
     DeleteCriticalSection(&m_csPending);
     if (m_pFile != nullptr) std::fclose(m_pFile);
     // The records still queued are freed unsent, from the front.
     while (!m_Pending.empty()) m_Pending.pop_front();
+}
+
+void CLog::FreePending() {
+    std::deque<std::unique_ptr<char16_t[]>> pending;
+    EnterCriticalSection(&m_csPending);
+    pending.swap(m_Pending);
+    LeaveCriticalSection(&m_csPending);
+    while (!pending.empty()) pending.pop_front();
 }
 
 void CLog::Record(const char* pszTag, const char* pszFormat, ...) {
@@ -116,9 +148,34 @@ void CLog::Record(const char* pszTag, const char* pszFormat, ...) {
     FormatLogPath(pPath.get(), m_RunId, pszTag, szMessage);
 
     EnterCriticalSection(&m_csPending);
-    m_Pending.push_back(std::move(pPath));
+    const bool bQueued = m_Pending.size() < kMaxPendingRecords;
+    if (bQueued) m_Pending.push_back(std::move(pPath));
     LeaveCriticalSection(&m_csPending);
-    SetEvent(m_hDataEvent);
+    if (bQueued) SetEvent(m_hDataEvent);
+}
+
+void CLog::Upload(const char16_t* pszPath) {
+    HINTERNET hRequest = HttpOpenRequestW(m_hConnect, nullptr, pszPath, nullptr, nullptr, nullptr,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+    if (hRequest == nullptr) return;
+    // Neither the result nor the answer matters: a failed record is lost.
+    HttpSendRequestW(hRequest, nullptr, 0, nullptr, 0);
+    InternetCloseHandle(hRequest);
+}
+
+DWORD LogUploadThread(LPVOID pParameter) {
+    CLog* pLog = static_cast<CLog*>(pParameter);
+    const HANDLE ahEvents[] = {pLog->m_hStopEvent, pLog->m_hDataEvent};
+    constexpr DWORD kDataSignalled = WAIT_OBJECT_0 + 1;
+    if (WaitForMultipleObjects(2, ahEvents, FALSE, INFINITE) != kDataSignalled) return 0;
+    for (;;) {
+        // The stop event is looked at only once the queue is empty.
+        if (std::unique_ptr<char16_t[]> pPath = pLog->TakePending()) {
+            pLog->Upload(pPath.get());
+            continue;
+        }
+        if (WaitForMultipleObjects(2, ahEvents, FALSE, INFINITE) != kDataSignalled) return 0;
+    }
 }
 
 std::unique_ptr<char16_t[]> CLog::TakePending() {
@@ -134,7 +191,7 @@ std::unique_ptr<char16_t[]> CLog::TakePending() {
 
 void LogSystemInfo(CLog& log) {
     char szVersion[32];
-    std::snprintf(szVersion, sizeof szVersion, "%d.%d.%d", kVersionMajor, kVersionMinor, kVersionBuild);
+    std::snprintf(szVersion, sizeof szVersion, "%d.%d.%d", kOwnVersionMajor, kOwnVersionMinor, kOwnVersionBuild);
     log.Record("AppVersion", "%s", szVersion);
 
     OSVERSIONINFOW info{};

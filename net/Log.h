@@ -12,6 +12,19 @@
 // removal, never while formatting. Everything else is written during construction,
 // before other threads exist, and only read afterwards.
 //
+// On a first run the log opens the connection to the product server and starts
+// the upload thread (LogUploadThread), which sends the queued request paths one
+// after another as GET requests with the user agent "Moxel Scanner", without
+// looking at the answers and without retrying. The queue holds at most
+// kMaxPendingRecords records: a first run on a network that hangs cannot grow
+// memory without limit; a record that finds the queue full is dropped, so the
+// first records (the device's identity) are the ones that wait.
+//
+// At destruction the upload thread is stopped and given the exit limit to end;
+// a thread still held up by the network then has the records still queued freed
+// under it and its connection closed, which ends the request in progress at
+// once, so that the thread never outlives the log.
+//
 // At construction the log also creates the local log file moxel.txt in the
 // application's folder, empty; nothing is ever written to it.
 
@@ -23,12 +36,17 @@
 #include "base/Types.h"
 #include "platform/kernel/Kernel.h"
 
+// Twice the records a first run makes by design (the device's identity, one per
+// capture format and filter of the first graph, the camera's abilities), so a few
+// dozen assertion records still fit; 128 buffers are 256 KB.
+constexpr std::size_t kMaxPendingRecords = 128;
+
 class CLog {
 public:
     // bUploadEnabled is the application's first-run flag.
     explicit CLog(bool bUploadEnabled);
     // For tests: a log that queues records as if connected through hConnection, a
-    // handle that stays the caller's. No upload thread runs.
+    // handle that stays the caller's. No upload thread runs and nothing is sent.
     CLog(bool bUploadEnabled, HANDLE hConnection);
     ~CLog();
     CLog(const CLog&) = delete;
@@ -57,10 +75,21 @@ public:
     HANDLE m_hDataEvent = nullptr;
     std::deque<std::unique_ptr<char16_t[]>> m_Pending;
 
+    // Sends one request path and forgets the answer. Upload thread only.
+    void Upload(const char16_t* pszPath);
+
 private:
     void Open(bool bUploadEnabled);
+    void OpenUpload();
+    void CloseUpload();
+    // Frees every queued record unsent.
+    void FreePending();
     bool m_bOwnsConnection = true;
 };
+
+// The upload thread: pLog is the CLog. Waits for records and sends them, oldest
+// first, until the stop event ends a wait.
+DWORD LogUploadThread(LPVOID pLog);
 
 // The application's log. It is defined with the other global objects of the
 // program, right after the application object whose first-run flag it copies.

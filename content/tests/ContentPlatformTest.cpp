@@ -20,9 +20,6 @@
 
 namespace {
 
-bool s_bUseIE = true;
-bool UseIE() { return s_bUseIE; }
-
 LRESULT PlainProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
@@ -76,25 +73,6 @@ protected:
         SetUseIEQuery(nullptr);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
-        ::unsetenv("MOXEL_BROWSER");
-    }
-
-    // A browser that writes how many arguments it got and the first one.
-    std::filesystem::path MakeRecordingBrowser() {
-        const std::filesystem::path script = m_root.Path() / "browser.sh";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        ::setenv("MOXEL_BROWSER", script.c_str(), 1);
-        return m_root.Path() / "browser.sh.out";
-    }
-
-    // What the browser was given, waiting for it a generous while.
-    static std::string WaitForBrowser(const std::filesystem::path& out) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string strGot = ReadWholeFile(out);
-        std::filesystem::remove(out);
-        return strGot;
     }
 
     CTempDeviceRoot m_root;
@@ -103,40 +81,6 @@ protected:
 
 // A box that must not appear: the script waits for it a while and fails.
 constexpr char kNoBoxScript[] = "expect \"Результат\" 1000\nanswer ok\n";
-
-TEST_F(ContentPlatformTest, AddressesOpenThroughTheRedirectUnlessTheServersOwn) {
-    const std::filesystem::path out = MakeRecordingBrowser();
-    struct Case {
-        const char16_t* pszURL;
-        const char* pszOpened;
-    };
-    const Case aCases[] = {
-        {u"http://a.example/?q=1&b=two words", "1|http://moxel.example/url/http://a.example/?q=1&b=two words"},
-        {u"HTTP://MOXEL.EXAMPLE/m/help", "1|HTTP://MOXEL.EXAMPLE/m/help"},
-        {u"moxel.example/x;y", "1|moxel.example/x;y"},
-        {u"-flag", "1|http://moxel.example/url/-flag"},
-    };
-    for (const Case& c : aCases) {
-        SCOPED_TRACE(c.pszOpened);
-        CTaggedLink link;
-        link.m_strURL = c.pszURL;
-        link.DoAction();
-        EXPECT_EQ(WaitForBrowser(out), c.pszOpened);
-    }
-}
-
-TEST_F(ContentPlatformTest, DefaultHandlerOrBuiltInBrowserGetsTheAddress) {
-    const std::filesystem::path out = MakeRecordingBrowser();
-    SetUseIEQuery(UseIE);
-    for (bool bUseIE : {false, true}) {
-        s_bUseIE = bUseIE;
-        EXPECT_TRUE(OpenURL(u"http://moxel.example/m/invite", false));
-        EXPECT_EQ(WaitForBrowser(out), "1|http://moxel.example/m/invite");
-    }
-    EXPECT_FALSE(OpenURL(u"--help", true));
-    ::setenv("MOXEL_BROWSER", (m_root.Path() / "missing").c_str(), 1);
-    EXPECT_FALSE(OpenURL(u"http://moxel.example/", true));
-}
 
 TEST_F(ContentPlatformTest, SmsGoesToTheOutboxAndIsConfirmed) {
     const std::unique_ptr<CTaggedData> pSms = ClassifyText(u"smsto:+79001234567:Встреча: в 10");

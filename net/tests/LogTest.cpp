@@ -128,10 +128,25 @@ TEST_F(LogTest, QueuedRecordsAreFreedAtDestruction) {
     ASSERT(false);
 }
 
+TEST_F(LogTest, TheQueueKeepsTheOldestRecordsWhenFull) {
+    // A first run whose network hangs: records pile up, but only to the bound.
+    CLog log(true, m_hConnection);
+    const int nRecords = static_cast<int>(kMaxPendingRecords) + 50;
+    for (int i = 0; i < nRecords; ++i) log.Record("ASSERT", "%d", i);
+    std::vector<std::string> vPaths = DrainPaths(log);
+    ASSERT_EQ(vPaths.size(), kMaxPendingRecords);
+    EXPECT_EQ(vPaths.front(), RunPrefix(log) + "ASSERT/?data=0");
+    EXPECT_EQ(vPaths.back(), RunPrefix(log) + "ASSERT/?data=" + std::to_string(kMaxPendingRecords - 1));
+    // Room again: the next record is queued.
+    log.Record("CanZoom", "true");
+    EXPECT_EQ(DrainPaths(log), std::vector<std::string>{RunPrefix(log) + "CanZoom/?data=true"});
+}
+
 TEST_F(LogTest, RecordsFromManyThreadsAllArrive) {
     CLog log(true, m_hConnection);
     constexpr int kThreads = 4;
-    constexpr int kRecords = 200;
+    // As many as the queue holds, so none is dropped.
+    constexpr int kRecords = static_cast<int>(kMaxPendingRecords) / kThreads;
     std::vector<std::thread> vThreads;
     for (int t = 0; t < kThreads; ++t)
         vThreads.emplace_back([&log, t] {

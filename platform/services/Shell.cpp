@@ -27,11 +27,16 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+constexpr char kDesktopOpener[] = "xdg-open";
+
+std::string BuiltInBrowserProgram() {
+    const char* pszBrowser = std::getenv("MOXEL_BROWSER");
+    return pszBrowser != nullptr && *pszBrowser != '\0' ? pszBrowser : kDesktopOpener;
+}
+
 // Starts the browser program with the address as its single argument and reaps
 // it when it ends; returns its process id, or 0.
-pid_t StartBrowser(const std::string& strAddress) {
-    const char* pszBrowser = std::getenv("MOXEL_BROWSER");
-    const std::string strProgram = pszBrowser != nullptr && *pszBrowser != '\0' ? pszBrowser : "xdg-open";
+pid_t StartBrowser(const std::string& strProgram, const std::string& strAddress) {
     char* apArgs[] = {const_cast<char*>(strProgram.c_str()), const_cast<char*>(strAddress.c_str()), nullptr};
     pid_t pid = 0;
     if (::posix_spawnp(&pid, strProgram.c_str(), nullptr, nullptr, apArgs, environ) != 0) return 0;
@@ -56,14 +61,18 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
     const std::u16string_view file(pExecInfo->lpFile);
     const std::u16string_view parameters(pExecInfo->lpParameters != nullptr ? pExecInfo->lpParameters : u"");
     std::u16string_view address;
-    if (EqualsNoCase(file, kBuiltInBrowser))
+    std::string strProgram;
+    if (EqualsNoCase(file, kBuiltInBrowser)) {
         address = parameters;
-    else if (parameters.empty())
+        strProgram = BuiltInBrowserProgram();
+    } else if (parameters.empty()) {
         address = file;
-    else
+        strProgram = kDesktopOpener;
+    } else {
         return FALSE;
+    }
     if (address.empty() || address[0] == u'-') return FALSE;
-    const pid_t pid = StartBrowser(ToHostText(address));
+    const pid_t pid = StartBrowser(strProgram, ToHostText(address));
     if (pid == 0) return FALSE;
     pExecInfo->hProcess = (pExecInfo->fMask & SEE_MASK_NOCLOSEPROCESS) != 0
                               ? reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(pid))

@@ -2,12 +2,12 @@
 // Shell execution and special folders.
 //
 // ShellExecuteEx starts the browser for an address: lpFile is the address itself
-// (the system's default handler), or the built-in browser program
-// kBuiltInBrowser with the address as lpParameters. Either way the browser
-// program, the setting MOXEL_BROWSER or else "xdg-open", is started with the
-// address as its one argument, never through a shell; an address that begins
-// with "-" is refused, so it cannot pass for an option. Other programs are not
-// started. With SEE_MASK_NOCLOSEPROCESS, hProcess receives a non-null token of the
+// (the system's default handler: the desktop's "xdg-open"), or the built-in
+// browser program kBuiltInBrowser with the address as lpParameters (the program
+// the setting MOXEL_BROWSER names, "xdg-open" when it is not set). Either way
+// the program is started with the address as its one argument, never through a
+// shell; an address that begins with "-" is refused, so it cannot pass for an
+// option. Other programs are not started. With SEE_MASK_NOCLOSEPROCESS, hProcess receives a non-null token of the
 // started process; it is not a kernel handle and is neither waited on nor
 // closed: the service reaps the process itself.
 

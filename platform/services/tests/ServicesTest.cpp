@@ -2,6 +2,7 @@
 #include "platform/services/Mail.h"
 #include "platform/services/Shell.h"
 #include "platform/services/Sms.h"
+#include "tools/testsupport/RecordingBrowser.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -27,32 +28,58 @@ TEST_F(ServicesTest, NumberedFilesNeverOverwrite) {
 }
 
 TEST_F(ServicesTest, ShellStartsOnlyTheBrowserWithOneAddress) {
-    ::setenv("MOXEL_BROWSER", "true", 1);
+    // Stand-ins for the desktop's default handler (found on PATH) and for the
+    // built-in browser (MOXEL_BROWSER).
+    const std::filesystem::path bin = m_root.Path() / "bin";
+    CRecordingBrowser desktop(bin, "xdg-open");
+    CRecordingBrowser builtIn(bin, "browser");
+    const std::string strPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + strPath).c_str(), 1);
+    ::setenv("MOXEL_BROWSER", builtIn.Program().c_str(), 1);
     struct Case {
         const char16_t* pszFile;
         const char16_t* pszParameters;
-        bool bStarted;
+        const CRecordingBrowser* pBrowser;  // null: nothing may start
+        const char* pszOpened;
     };
     const Case aCases[] = {
-        {u"http://a.example/", nullptr, true},
-        {kBuiltInBrowser, u"http://a.example/ x; rm -rf /", true},
-        {u"\\WINDOWS\\IEXPLORE.EXE", u"http://a.example/", true},
-        {u"\\Windows\\other.exe", u"http://a.example/", false},
-        {u"http://a.example/", u"--new-window", false},
-        {u"-x", nullptr, false},
-        {kBuiltInBrowser, u"--help", false},
-        {kBuiltInBrowser, nullptr, false},
+        {u"http://a.example/", nullptr, &desktop, "http://a.example/"},
+        {kBuiltInBrowser, u"http://a.example/ x; rm -rf /", &builtIn, "http://a.example/ x; rm -rf /"},
+        {u"\\WINDOWS\\IEXPLORE.EXE", u"http://a.example/", &builtIn, "http://a.example/"},
+        {u"\\Windows\\other.exe", u"http://a.example/", nullptr, ""},
+        {u"http://a.example/", u"--new-window", nullptr, ""},
+        {u"-x", nullptr, nullptr, ""},
+        {kBuiltInBrowser, u"--help", nullptr, ""},
+        {kBuiltInBrowser, nullptr, nullptr, ""},
     };
+    std::size_t nStarts = 0;
     for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszOpened);
         SHELLEXECUTEINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SEE_MASK_NOCLOSEPROCESS;
         info.lpFile = c.pszFile;
         info.lpParameters = c.pszParameters;
-        EXPECT_EQ(ShellExecuteEx(&info) != FALSE, c.bStarted);
-        EXPECT_EQ(info.hProcess != nullptr, c.bStarted);
+        const std::size_t nBefore = c.pBrowser != nullptr ? c.pBrowser->Opened().size() : 0;
+        EXPECT_EQ(ShellExecuteEx(&info) != FALSE, c.pBrowser != nullptr);
+        EXPECT_EQ(info.hProcess != nullptr, c.pBrowser != nullptr);
+        if (c.pBrowser == nullptr) continue;
+        ASSERT_TRUE(c.pBrowser->WaitForOpened(nBefore + 1));
+        EXPECT_EQ(c.pBrowser->Opened().back(), c.pszOpened);
+        ++nStarts;
     }
+    EXPECT_EQ(desktop.Opened().size() + builtIn.Opened().size(), nStarts);
+
+    // Without the setting, the built-in browser is the desktop's handler too.
     ::unsetenv("MOXEL_BROWSER");
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.lpFile = kBuiltInBrowser;
+    info.lpParameters = u"http://b.example/";
+    EXPECT_TRUE(ShellExecuteEx(&info));
+    ASSERT_TRUE(desktop.WaitForOpened(2));
+    EXPECT_EQ(desktop.Opened().back(), "http://b.example/");
+    ::setenv("PATH", strPath.c_str(), 1);
 }
 
 TEST_F(ServicesTest, SmsRefusesClosedHandlesAndReadsAFullAddressSafely) {
