@@ -4,7 +4,7 @@
 
 #include "base/Assert.h"
 #include "qr/QRCode.h"
-#include "recognition/Binarizer.h"
+#include "base/Otsu.h"
 
 namespace {
 
