@@ -3,9 +3,9 @@
 // neighbours.
 
 #include "base/Assert.h"
+#include "base/Otsu.h"
 #include "qr/QRCode.h"
 #include "qr/VersionTables.h"
-#include "recognition/Binarizer.h"
 
 bool CQRCode::BuildGrid() {
     const int N = m_nDimension;
