@@ -1,6 +1,6 @@
 #include "recognition/FrameReaders.h"
 
-#include "content/ScanResult.h"
+#include "recognition/ScanResult.h"
 #include "ean/DecoderEAN.h"
 #include "qr/QRCode.h"
 

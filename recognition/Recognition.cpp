@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "base/Assert.h"
 #include "platform/device/Sound.h"
 #include "platform/kernel/Kernel.h"

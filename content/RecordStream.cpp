@@ -1,4 +1,4 @@
-#include "history/RecordStream.h"
+#include "content/RecordStream.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 // The settings' read and write routines and the settings that are kept here.
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include "base/Assert.h"
 #include "platform/device/DeviceInfo.h"
@@ -54,6 +54,14 @@ bool ReadBoolSetting(LPCWSTR pszName, bool bWhenAbsent, bool* pbValue) {
 }
 
 bool WriteBoolSetting(LPCWSTR pszName, bool bValue) { return WriteSetting(pszName, bValue ? 1 : 0); }
+
+bool ReadFirstRunAndReset() {
+    DWORD dwFirstRun = 0;
+    ESettingRead read = ReadSetting(s_pszFirstRun, &dwFirstRun);
+    if (read == ESettingRead::NoKey) return false;
+    WriteSetting(s_pszFirstRun, 0);
+    return read == ESettingRead::Absent || dwFirstRun != 0;
+}
 
 void LoadUseIE() {
     if (!ReadBoolSetting(s_pszUseIE, true, &g_bUseIE)) {

@@ -1,12 +1,12 @@
 #pragma once
-// The history file's records as items. Core.
+// Item records as the history file stores them. Core.
 //
 // The file is the records of all entries, oldest first, without a header or a
 // count; each item class writes and reads its own record (WriteRecord,
 // ReadRecord).
 
 #include "content/TaggedData.h"
-#include "history/RecordStream.h"
+#include "content/RecordStream.h"
 
 #include <cstdint>
 #include <memory>

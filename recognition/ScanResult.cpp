@@ -1,4 +1,4 @@
-#include "content/ScanResult.h"
+#include "recognition/ScanResult.h"
 
 #include "content/Classifier.h"
 #include "content/ContentPlatform.h"

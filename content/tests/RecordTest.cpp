@@ -1,4 +1,4 @@
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 
 #include <gtest/gtest.h>
 

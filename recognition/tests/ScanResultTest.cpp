@@ -1,7 +1,7 @@
 // The hand-off of a scan result from the recognition worker to a real main
 // window on another thread, with the history store in between.
 
-#include "content/ScanResult.h"
+#include "recognition/ScanResult.h"
 
 #include "content/ContentPlatform.h"
 #include "content/TaggedData.h"

@@ -57,6 +57,10 @@ bool WriteSetting(LPCWSTR pszName, DWORD dwValue);
 bool ReadBoolSetting(LPCWSTR pszName, bool bWhenAbsent, bool* pbValue);
 bool WriteBoolSetting(LPCWSTR pszName, bool bValue);
 
+// The first-run flag: true when "FirstRun" is absent or not 0, after which it
+// is written as 0. Without the key the flag is false and nothing is written.
+bool ReadFirstRunAndReset();
+
 // Open web addresses with the built-in browser program. True at start;
 // g_bUseIELoaded tells whether the setting has been read yet.
 extern bool g_bUseIE;

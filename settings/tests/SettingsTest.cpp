@@ -1,5 +1,4 @@
-#include "app/Application.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include "platform/device/DeviceInfo.h"
 #include "platform/fs/DeviceFs.h"
@@ -69,7 +68,7 @@ struct CStartValues {
 
 CStartValues ReadAtStart() {
     CStartValues values{};
-    values.bFirstRun = CApplication().m_bFirstRun;
+    values.bFirstRun = ReadFirstRunAndReset();
     values.bSound = true;
     ReadBoolSetting(s_pszSound, true, &values.bSound);
     values.bHistory = false;
@@ -116,7 +115,7 @@ TEST_F(SettingsTest, WithTheKeyAndNoValuesItIsAFirstRun) {
     EXPECT_FALSE(values.bMacro);
     EXPECT_TRUE(values.bUseIE);
     EXPECT_EQ(Stored(s_pszUseIE), -1);  // reading does not write it
-    EXPECT_FALSE(CApplication().m_bFirstRun);  // the next start
+    EXPECT_FALSE(ReadFirstRunAndReset());  // the next start
 }
 
 TEST_F(SettingsTest, StoredValuesAreReadByTheirFirstFourBytes) {
@@ -145,7 +144,7 @@ TEST_F(SettingsTest, StoredValuesAreReadByTheirFirstFourBytes) {
         EXPECT_EQ(bMacro, c.bMacro);
     }
     SetRaw(s_pszFirstRun, REG_DWORD, {7, 0, 0, 0});
-    EXPECT_TRUE(CApplication().m_bFirstRun);
+    EXPECT_TRUE(ReadFirstRunAndReset());
     EXPECT_EQ(Stored(s_pszFirstRun), 0);
 }
 
