@@ -2,6 +2,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/GdiInternal.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
@@ -129,14 +130,18 @@ HDC NewContext(HWND hWnd, bool bDraws, POINT ptOrigin, RECT rcClip) {
     return ContextHandle(nKey);
 }
 
-bool CopyContext(HDC hDC, CDeviceContext& dc) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapContexts.find(ContextKey(hDC));
-    if (it == t.m_mapContexts.end()) return false;
-    dc = it->second;
+// Copies an entry of one of the tables out under their lock; false when there
+// is none.
+template <typename T>
+bool CopyEntry(const std::map<std::uintptr_t, T>& map, std::uintptr_t nKey, T& out) {
+    std::lock_guard lock(Tables().m_mutex);
+    auto it = map.find(nKey);
+    if (it == map.end()) return false;
+    out = it->second;
     return true;
 }
+
+bool CopyContext(HDC hDC, CDeviceContext& dc) { return CopyEntry(Tables().m_mapContexts, ContextKey(hDC), dc); }
 
 template <typename F>
 auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fallback) {
@@ -147,14 +152,7 @@ auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fa
     return fn(it->second);
 }
 
-bool ObjectOf(HGDIOBJ h, CGdiObject& o) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapObjects.find(ObjectKey(h));
-    if (it == t.m_mapObjects.end()) return false;
-    o = it->second;
-    return true;
-}
+bool ObjectOf(HGDIOBJ h, CGdiObject& o) { return CopyEntry(Tables().m_mapObjects, ObjectKey(h), o); }
 
 CFramebuffer* Target() {
     CGdiTables& t = Tables();

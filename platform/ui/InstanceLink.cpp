@@ -2,6 +2,7 @@
 
 #include "platform/fs/DeviceFs.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 

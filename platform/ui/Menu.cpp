@@ -6,7 +6,9 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPaint.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -42,11 +44,48 @@ CMenuTable& Menus() {
 
 std::uintptr_t MenuKey(HMENU h) { return reinterpret_cast<std::uintptr_t>(h); }
 
+// Requires the menu table's lock. Null for a destroyed or unknown menu.
 std::vector<CMenuItem>* FindMenu(HMENU h) {
     auto& m = Menus().m_mapMenus;
     auto it = m.find(MenuKey(h));
     return it == m.end() ? nullptr : &it->second;
 }
+
+// Finds an item by command (searching sub-popups) or by position.
+CMenuItem* FindItem(HMENU hMenu, UINT uId, UINT uFlags, int nDepth = 0) {
+    std::vector<CMenuItem>* pItems = FindMenu(hMenu);
+    if (!pItems || nDepth > kMaxMenuDepth) return nullptr;
+    if (uFlags & MF_BYPOSITION) return uId < pItems->size() ? &(*pItems)[uId] : nullptr;
+    for (CMenuItem& item : *pItems) {
+        if (!(item.m_nFlags & (MF_POPUP | MF_SEPARATOR)) && item.m_nId == uId) return &item;
+        if (item.m_hSub)
+            if (CMenuItem* p = FindItem(item.m_hSub, uId, uFlags, nDepth + 1)) return p;
+    }
+    return nullptr;
+}
+
+// Takes the menu table's lock and looks one menu up, as CLockedWindow does for
+// windows.
+class CLockedMenu {
+public:
+    explicit CLockedMenu(HMENU hMenu) : m_lock(Menus().m_cs), m_hMenu(hMenu), m_pItems(FindMenu(hMenu)) {}
+
+    explicit operator bool() const { return m_pItems != nullptr; }
+    std::vector<CMenuItem>* operator->() const { return m_pItems; }
+    std::vector<CMenuItem>& operator*() const { return *m_pItems; }
+    // The item at a position; null outside the menu.
+    CMenuItem* At(int nPos) const {
+        if (!m_pItems || nPos < 0 || nPos >= static_cast<int>(m_pItems->size())) return nullptr;
+        return &(*m_pItems)[static_cast<std::size_t>(nPos)];
+    }
+    // The item by command (MF_BYCOMMAND, sub-popups too) or position (MF_BYPOSITION).
+    CMenuItem* Item(UINT uId, UINT uFlags) const { return FindItem(m_hMenu, uId, uFlags); }
+
+private:
+    std::lock_guard<std::recursive_mutex> m_lock;
+    HMENU m_hMenu;
+    std::vector<CMenuItem>* m_pItems;
+};
 
 HMENU BuildMenu(const MENUITEMTEMPLATEW* pItems, int nItems, int nDepth) {
     if (nDepth > kMaxMenuDepth || nItems < 0 || (nItems > 0 && !pItems)) return nullptr;
@@ -70,19 +109,6 @@ HMENU BuildMenu(const MENUITEMTEMPLATEW* pItems, int nItems, int nDepth) {
     return reinterpret_cast<HMENU>(nKey);
 }
 
-// Finds an item by command (searching sub-popups) or by position.
-CMenuItem* FindItem(HMENU hMenu, UINT uId, UINT uFlags, int nDepth = 0) {
-    std::vector<CMenuItem>* pItems = FindMenu(hMenu);
-    if (!pItems || nDepth > kMaxMenuDepth) return nullptr;
-    if (uFlags & MF_BYPOSITION) return uId < pItems->size() ? &(*pItems)[uId] : nullptr;
-    for (CMenuItem& item : *pItems) {
-        if (!(item.m_nFlags & (MF_POPUP | MF_SEPARATOR)) && item.m_nId == uId) return &item;
-        if (item.m_hSub)
-            if (CMenuItem* p = FindItem(item.m_hSub, uId, uFlags, nDepth + 1)) return p;
-    }
-    return nullptr;
-}
-
 // The popups currently open; touched on the screen's thread, read by others.
 struct CPopupLevel {
     HMENU m_hMenu;
@@ -94,10 +120,8 @@ HWND s_hPopupOwner = nullptr;
 std::vector<CPopupLevel> s_vPopups;
 
 std::vector<CMenuItem> ItemsOf(HMENU hMenu) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    std::vector<CMenuItem>* p = FindMenu(hMenu);
-    return p ? *p : std::vector<CMenuItem>();
+    CLockedMenu pMenu{hMenu};
+    return pMenu ? *pMenu : std::vector<CMenuItem>();
 }
 
 bool Selectable(const CMenuItem& item) { return !(item.m_nFlags & MF_SEPARATOR); }
@@ -125,46 +149,37 @@ HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR pszName) {
 BOOL DestroyMenu(HMENU hMenu) {
     std::vector<HMENU> vSubs;
     {
-        CMenuTable& table = Menus();
-        std::lock_guard lock(table.m_cs);
-        std::vector<CMenuItem>* p = FindMenu(hMenu);
-        if (!p) return FALSE;
-        for (const CMenuItem& item : *p)
+        CLockedMenu pMenu{hMenu};
+        if (!pMenu) return FALSE;
+        for (const CMenuItem& item : *pMenu)
             if (item.m_hSub) vSubs.push_back(item.m_hSub);
-        table.m_mapMenus.erase(MenuKey(hMenu));
+        Menus().m_mapMenus.erase(MenuKey(hMenu));
     }
     for (HMENU h : vSubs) DestroyMenu(h);
     return TRUE;
 }
 
 HMENU GetSubMenu(HMENU hMenu, int nPos) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    std::vector<CMenuItem>* p = FindMenu(hMenu);
-    if (!p || nPos < 0 || nPos >= static_cast<int>(p->size())) return nullptr;
-    return (*p)[static_cast<std::size_t>(nPos)].m_hSub;
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* pItem = pMenu.At(nPos);
+    return pItem ? pItem->m_hSub : nullptr;
 }
 
 int GetMenuItemCount(HMENU hMenu) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    std::vector<CMenuItem>* p = FindMenu(hMenu);
-    return p ? static_cast<int>(p->size()) : -1;
+    CLockedMenu pMenu{hMenu};
+    return pMenu ? static_cast<int>(pMenu->size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU hMenu, int nPos) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    std::vector<CMenuItem>* p = FindMenu(hMenu);
-    if (!p || nPos < 0 || nPos >= static_cast<int>(p->size())) return kNoItem;
-    const CMenuItem& item = (*p)[static_cast<std::size_t>(nPos)];
-    return item.m_hSub ? kNoItem : item.m_nId;
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* pItem = pMenu.At(nPos);
+    if (!pItem) return kNoItem;
+    return pItem->m_hSub ? kNoItem : pItem->m_nId;
 }
 
 DWORD CheckMenuItem(HMENU hMenu, UINT uId, UINT uCheck) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    CMenuItem* p = FindItem(hMenu, uId, uCheck);
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* p = pMenu.Item(uId, uCheck);
     if (!p) return kNoItem;
     DWORD dwOld = p->m_nFlags & MF_CHECKED;
     p->m_nFlags = (p->m_nFlags & ~MF_CHECKED) | (uCheck & MF_CHECKED);
@@ -173,9 +188,8 @@ DWORD CheckMenuItem(HMENU hMenu, UINT uId, UINT uCheck) {
 }
 
 BOOL EnableMenuItem(HMENU hMenu, UINT uId, UINT uEnable) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    CMenuItem* p = FindItem(hMenu, uId, uEnable);
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* p = pMenu.Item(uId, uEnable);
     if (!p) return static_cast<BOOL>(kNoItem);
     UINT nOld = p->m_nFlags & (MF_GRAYED | MF_DISABLED);
     p->m_nFlags = (p->m_nFlags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
@@ -184,22 +198,17 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uId, UINT uEnable) {
 }
 
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    CMenuItem* p = FindItem(hMenu, uId, uFlags);
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* p = pMenu.Item(uId, uFlags);
     return p ? p->m_nFlags : kNoItem;
 }
 
 int GetMenuStringW(HMENU hMenu, UINT uId, LPWSTR pszBuffer, int nMax, UINT uFlags) {
-    CMenuTable& table = Menus();
-    std::lock_guard lock(table.m_cs);
-    CMenuItem* p = FindItem(hMenu, uId, uFlags);
+    CLockedMenu pMenu{hMenu};
+    CMenuItem* p = pMenu.Item(uId, uFlags);
     if (!p) return 0;
     if (!pszBuffer || nMax <= 0) return static_cast<int>(p->m_strText.size());
-    int n = std::min<int>(nMax - 1, static_cast<int>(p->m_strText.size()));
-    std::copy_n(p->m_strText.data(), n, pszBuffer);
-    pszBuffer[n] = 0;
-    return n;
+    return CopyToBuffer(p->m_strText, pszBuffer, nMax);
 }
 
 std::vector<COpenPopup> OpenPopups() {
@@ -411,15 +420,10 @@ void PaintPopups() {
 
 HWND VisibleBarOf(HWND hOwner) {
     if (!hOwner) return nullptr;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
+    CTableLock lock;
     HWND hFound = nullptr;
-    for (HWND h : table.m_vZOrder) {
-        CWindowData* p = table.Find(h);
-        if (p && p->m_eKind == EWindowKind::MenuBar && (p->m_dwStyle & WS_VISIBLE) && p->m_hOwner &&
-            HandleKey(p->m_hOwner) == HandleKey(hOwner))
-            hFound = h;
-    }
+    for (HWND h : lock.Table().BarsOf(hOwner))
+        if (lock.Find(h)->m_dwStyle & WS_VISIBLE) hFound = h;
     return hFound;
 }
 
@@ -439,10 +443,9 @@ void PressSoftKey(HWND hBar, int nKey) {
 LRESULT MenuBarProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hDC = BeginPaint(hWnd, &ps);
-        RECT rc;
-        GetClientRect(hWnd, &rc);
+        CWindowPaint paint(hWnd);
+        HDC hDC = paint.DC();
+        RECT rc = paint.Client();
         HBRUSH hbr = CreateSolidBrush(RGB(0x22, 0x3A, 0x66));
         FillRect(hDC, &rc, hbr);
         DeleteObject(hbr);
@@ -460,7 +463,6 @@ LRESULT MenuBarProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             DrawTextW(hDC, v[i].m_strText.c_str(), -1, &rcLabel,
                       DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i == 0 ? DT_LEFT : DT_RIGHT));
         }
-        EndPaint(hWnd, &ps);
         return 0;
     }
     case WM_DESTROY:
@@ -481,11 +483,7 @@ HWND CreateSoftKeyBar(HWND hOwner, HMENU hMenu, bool bVisible) {
         DestroyMenu(hMenu);
         return nullptr;
     }
-    {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        if (CWindowData* p = table.Find(hBar)) p->m_hMenu = hMenu;
-    }
+    if (CLockedWindow p{hBar}; CMenuBarData* pBar = p.As<CMenuBarData>()) pBar->m_hMenu = hMenu;
     FinishCreate(hBar);
     return hBar;
 }
@@ -493,10 +491,9 @@ HWND CreateSoftKeyBar(HWND hOwner, HMENU hMenu, bool bVisible) {
 }  // namespace ui
 
 HMENU GetMenuBarMenu(HWND hBar) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hBar);
-    return p && p->m_eKind == EWindowKind::MenuBar ? p->m_hMenu : nullptr;
+    CLockedWindow p{hBar};
+    CMenuBarData* pBar = p.As<CMenuBarData>();
+    return pBar ? pBar->m_hMenu : nullptr;
 }
 
 namespace {
@@ -541,12 +538,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pInfo) {
 
 HWND SHFindMenuBar(HWND hWnd) {
     if (HWND hBar = VisibleBarOf(hWnd)) return hBar;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    for (HWND h : table.m_vZOrder) {
-        CWindowData* p = table.Find(h);
-        if (p && p->m_eKind == EWindowKind::MenuBar && p->m_hOwner && HandleKey(p->m_hOwner) == HandleKey(hWnd))
-            return h;
-    }
-    return nullptr;
+    CTableLock lock;
+    std::vector<HWND> vBars = lock.Table().BarsOf(hWnd);
+    return vBars.empty() ? nullptr : vBars.front();
 }

@@ -49,17 +49,16 @@ struct CQueueHolder {
 };
 
 thread_local CQueueHolder t_Holder;
-// Depth of nested message loops on this thread, for WM_QUIT's re-posting.
+
+// The time stamp of messages: milliseconds of the steady clock.
 DWORD NowMs() {
     return static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 std::thread::id OwnerOf(HWND hWnd, bool& bFound) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    bFound = p != nullptr;
+    CLockedWindow p{hWnd};
+    bFound = static_cast<bool>(p);
     return p ? p->m_idThread : std::thread::id();
 }
 
@@ -193,7 +192,9 @@ BOOL PeekMessageW(MSG* pMsg, HWND /*hWnd*/, UINT /*uMsgFilterMin*/, UINT /*uMsgF
     return TRUE;
 }
 
-BOOL TranslateMessage(const MSG* pMsg) { return pMsg ? FALSE : FALSE; }
+// The phone's keys (soft keys, arrows, action and back) type no characters, so
+// no WM_CHAR is ever made and nothing is translated.
+BOOL TranslateMessage(const MSG* /*pMsg*/) { return FALSE; }
 
 LRESULT DispatchMessageW(const MSG* pMsg) {
     if (!pMsg) return 0;

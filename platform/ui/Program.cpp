@@ -6,6 +6,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <unistd.h>

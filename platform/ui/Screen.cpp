@@ -44,16 +44,10 @@ struct CNodeInfo {
 };
 
 CNodeInfo NodeInfo(HWND hWnd) {
-    CNodeInfo info;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p || !(p->m_dwStyle & WS_VISIBLE) || !p->m_bCreated) return info;
-    info.m_bOk = true;
+    CLockedWindow p{hWnd};
+    if (!p || !(p->m_dwStyle & WS_VISIBLE) || !p->m_bCreated) return {};
+    CNodeInfo info{true, {}, p->m_vChildren, p->m_hbrBackground, p->m_idThread == std::this_thread::get_id()};
     GetWindowRect(hWnd, &info.m_rcScreen);
-    info.m_vChildren = p->m_vChildren;
-    info.m_hbr = p->m_hbrBackground;
-    info.m_bOwnThread = p->m_idThread == std::this_thread::get_id();
     return info;
 }
 
@@ -81,18 +75,10 @@ struct CTopLevel {
 
 std::vector<CTopLevel> TopLevelsInOrder() {
     std::vector<CTopLevel> v;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    for (HWND h : table.m_vZOrder) {
-        CWindowData* p = table.Find(h);
-        if (!p || p->m_eKind == EWindowKind::MenuBar) continue;
-        CTopLevel top{h, {}};
-        for (HWND hb : table.m_vZOrder) {
-            CWindowData* b = table.Find(hb);
-            if (b && b->m_eKind == EWindowKind::MenuBar && b->m_hOwner && HandleKey(b->m_hOwner) == HandleKey(h))
-                top.m_vBars.push_back(hb);
-        }
-        v.push_back(top);
+    CTableLock lock;
+    for (HWND h : lock.Table().m_vZOrder) {
+        CWindowData* p = lock.Find(h);
+        if (p && p->m_eKind != EWindowKind::MenuBar) v.push_back(CTopLevel{h, lock.Table().BarsOf(h)});
     }
     return v;
 }
@@ -276,8 +262,8 @@ HWND TopmostActivatable(CWindowTable& table) {
 }
 
 bool ChangeActivation(HWND& hOld, HWND& hNew) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
+    CTableLock lock;
+    CWindowTable& table = lock.Table();
     hNew = TopmostActivatable(table);
     hOld = table.m_hActive;
     if (hOld && !table.Find(hOld)) hOld = nullptr;
@@ -325,8 +311,8 @@ void RouteKey(UINT uVk, bool bDown) {
     if (!hActive) return;
     HWND hTarget = hActive;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
+        CTableLock lock;
+        CWindowTable& table = lock.Table();
         for (CWindowData* p = table.Find(table.m_hFocus); p; p = table.Find(p->m_hParent))
             if (HandleKey(p->m_hWnd) == HandleKey(hActive)) {
                 hTarget = table.m_hFocus;

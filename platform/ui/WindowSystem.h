@@ -20,21 +20,60 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace ui {
 
 enum class EWindowKind { Normal, Dialog, Static, Button, Edit, ListBox, MenuBar, MessageBox };
 
+// How a modal window (a dialog or a message box) ended, once it has.
+struct CModalData {
+    bool m_bEnded = false;
+    INT_PTR m_nResult = 0;
+};
+
+// What only dialogs keep: the dialog procedure and the slots of its window.
+struct CDialogData {
+    DLGPROC m_pfnDlgProc = nullptr;
+    LONG_PTR m_nDlgUser = 0;
+    LONG_PTR m_nMsgResult = 0;
+    CModalData m_modal;
+};
+
+// Message boxes: the caption above the text, the answer the back key gives.
+struct CMessageBoxData {
+    std::u16string m_strCaption;
+    int m_nBackId = 0;
+    CModalData m_modal;
+};
+
+// Static texts and pictures, buttons and edits.
+struct CControlData {
+    unsigned m_nImageId = 0;  // pictures: the bitmap resource shown
+    int m_nScrollLine = 0;    // multi-line edits: the first line shown
+};
+
+struct CListBoxData {
+    std::vector<LPARAM> m_vItems;
+    std::vector<std::u16string> m_vItemTexts;
+    int m_nCurSel = -1;
+    int m_nTopIndex = 0;
+    int m_nItemHeight = 0;
+};
+
+// Soft-key bars: the menu shown, which the bar owns.
+struct CMenuBarData {
+    HMENU m_hMenu = nullptr;
+};
+
+// One window's record: what every window has, and what its kind adds.
 struct CWindowData {
     HWND m_hWnd = nullptr;
     std::u16string m_strClass;
     EWindowKind m_eKind = EWindowKind::Normal;
     WNDPROC m_pfnProc = nullptr;
-    DLGPROC m_pfnDlgProc = nullptr;
     LONG_PTR m_nUserData = 0;
-    LONG_PTR m_nDlgUser = 0;
-    LONG_PTR m_nMsgResult = 0;
     HWND m_hParent = nullptr;  // the parent of a child window
     HWND m_hOwner = nullptr;   // the owner of a top-level window
     std::vector<HWND> m_vChildren;
@@ -46,27 +85,24 @@ struct CWindowData {
     std::thread::id m_idThread;
     HINSTANCE m_hInstance = nullptr;
     HBRUSH m_hbrBackground = nullptr;
-    bool m_bCreated = false;  // WM_CREATE has been handled; painting may begin
-    // List boxes.
-    std::vector<LPARAM> m_vItems;
-    std::vector<std::u16string> m_vItemTexts;
-    int m_nCurSel = -1;
-    int m_nTopIndex = 0;
-    int m_nItemHeight = 0;
-    // Multi-line edits: the first line shown.
-    int m_nScrollLine = 0;
-    // Pictures.
-    unsigned m_nImageId = 0;
-    // Soft-key bars.
-    HMENU m_hMenu = nullptr;
-    // Dialogs.
-    bool m_bDialogEnded = false;
-    INT_PTR m_nDialogResult = 0;
-    HWND m_hLastFocus = nullptr;
-    // Message boxes.
-    UINT m_uBoxType = 0;
-    std::u16string m_strCaption;
+    bool m_bCreated = false;     // WM_CREATE has been handled; painting may begin
+    HWND m_hLastFocus = nullptr;  // top-level windows: the window inside that had the focus last
+    std::variant<std::monostate, CDialogData, CMessageBoxData, CControlData, CListBoxData, CMenuBarData> m_kindData;
+
+    // The kind's own part; null when the window is of another kind.
+    template <typename T>
+    T* As() {
+        return std::get_if<T>(&m_kindData);
+    }
+    // Dialogs and message boxes: how they ended.
+    CModalData* Modal();
 };
+
+inline CModalData* CWindowData::Modal() {
+    if (CDialogData* p = As<CDialogData>()) return &p->m_modal;
+    if (CMessageBoxData* p = As<CMessageBoxData>()) return &p->m_modal;
+    return nullptr;
+}
 
 // A message handed from one thread to the owner of a window; the sender waits
 // on its own queue until m_bDone.
@@ -130,6 +166,46 @@ public:
     // Requires m_cs. Null for a stale or unknown handle.
     CWindowData* Find(HWND hWnd);
     HWND NewHandle();
+    // Requires m_cs. The soft-key bars owned by a window, bottom first.
+    std::vector<HWND> BarsOf(HWND hOwner);
+};
+
+// Holds the window table's lock for as long as it lives: what is found through
+// it stays valid until it goes out of scope.
+class CTableLock {
+public:
+    CTableLock() : m_table(CWindowTable::Get()), m_lock(m_table.m_cs) {}
+    CTableLock(const CTableLock&) = delete;
+    CTableLock& operator=(const CTableLock&) = delete;
+
+    CWindowTable& Table() const { return m_table; }
+    // Null for a stale or unknown handle.
+    CWindowData* Find(HWND hWnd) const { return m_table.Find(hWnd); }
+
+private:
+    CWindowTable& m_table;
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
+// Takes the table's lock and looks one window up, the way every reader and
+// writer of a window's record starts:
+//   if (CLockedWindow p{hWnd}) p->m_dwStyle |= WS_VISIBLE;
+class CLockedWindow : public CTableLock {
+public:
+    explicit CLockedWindow(HWND hWnd) : m_pData(Find(hWnd)) {}
+
+    explicit operator bool() const { return m_pData != nullptr; }
+    CWindowData* operator->() const { return m_pData; }
+    CWindowData& operator*() const { return *m_pData; }
+    CWindowData* Get() const { return m_pData; }
+    // The kind's own part; null when there is no window or it is of another kind.
+    template <typename T>
+    T* As() const {
+        return m_pData ? m_pData->As<T>() : nullptr;
+    }
+
+private:
+    CWindowData* m_pData;
 };
 
 // Handles are small numbers shifted by two, so callers may set the low bits
@@ -183,27 +259,10 @@ void PressSoftKey(HWND hBar, int nKey);
 int SoftKeyBarHeight();
 // Creates a soft-key bar window for an owner, showing hMenu (which it then owns).
 HWND CreateSoftKeyBar(HWND hOwner, HMENU hMenu, bool bVisible);
-// Runs a full-screen box with a caption, a text and up to two soft keys as a
-// modal loop; returns the identifier of the key chosen (or nQuitResult when
-// the program quits meanwhile).
-struct CBoxKey {
-    LPCWSTR m_pszText;
-    int m_nId;
-};
-int RunModalBox(HWND hOwner, const std::u16string& strCaption, const std::u16string& strText, const CBoxKey* pKeys,
-                int nKeys, int nBackId, int nQuitResult);
 LRESULT MessageBoxProc(HWND, UINT, WPARAM, LPARAM);
-
-// Dialog layout (Dialog.cpp): dialog base units for the screen's font.
-int DialogBaseX();
-int DialogBaseY();
 
 // Moves keyboard focus to the next (or previous) tab stop among a dialog's
 // controls; false when there is none.
 bool MoveDialogFocus(HWND hFrom, bool bForward);
-
-std::u16string ToU16(const std::string& str);
-std::string ToU8(const std::u16string& str);
-std::size_t WideLength(LPCWSTR psz);
 
 }  // namespace ui
