@@ -148,7 +148,7 @@ private:
 
 // What a QR reader and an EAN decoder would answer, scripted per pass, with a record
 // of what they were given.
-class CTestReaders final : public IFrameReaders {
+class CTestReaders final : public IFrameReaders, public IFrameScanReaders {
 public:
     struct CRead {
         std::vector<std::uint8_t> m_vBinarized;
@@ -169,6 +169,7 @@ public:
         return bFirst && m_bFirstDecodes;
     }
     std::int32_t GetQRState() const override { return m_nState; }
+    IFrameScanReaders& ScanReaders() override { return *this; }
     void ReportQR() override {
         ++m_nQRReports;
         m_nSoundsAtReport = static_cast<int>(GetPlayedSounds().size());
