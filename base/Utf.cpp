@@ -41,25 +41,28 @@ void AppendUtf16(char32_t c, std::u16string& out) {
     }
 }
 
-} // namespace
-
-std::string Utf16ToUtf8Lossy(std::u16string_view text) {
-    std::string out;
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD when bLossy, and fails
+// the conversion otherwise.
+bool ConvertUtf16(std::u16string_view text, bool bLossy, std::string& out) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
+        const char16_t c = text[i];
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             AppendUtf8(0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst), out);
             ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            if (!bLossy) return false;
+            AppendUtf8(s_cReplacement, out);
         } else {
-            AppendUtf8(IsHighSurrogate(c) || IsLowSurrogate(c) ? s_cReplacement : char32_t{c}, out);
+            AppendUtf8(c, out);
         }
     }
-    return out;
+    return true;
 }
 
-std::u16string Utf8ToUtf16Lossy(std::string_view text) {
-    std::u16string out;
+// UTF-8 to UTF-16. Each maximal ill-formed subpart becomes U+FFFD when bLossy,
+// and fails the conversion otherwise.
+bool ConvertUtf8(std::string_view text, bool bLossy, std::u16string& out) {
     out.reserve(text.size());
     const auto* pBytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = 0;
@@ -67,45 +70,37 @@ std::u16string Utf8ToUtf16Lossy(std::string_view text) {
         char32_t c = 0;
         size_t nBad = 1;
         const size_t nLength = DecodeUtf8(pBytes + i, text.size() - i, &c, &nBad);
+        if (nLength == 0 && !bLossy) return false;
         i += nLength != 0 ? nLength : nBad;
         AppendUtf16(nLength != 0 ? c : s_cReplacement, out);
     }
+    return true;
+}
+
+} // namespace
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) {
+    std::string out;
+    ConvertUtf16(text, true, out);
+    return out;
+}
+
+std::u16string Utf8ToUtf16Lossy(std::string_view text) {
+    std::u16string out;
+    ConvertUtf8(text, true, out);
     return out;
 }
 
 bool Utf16ToUtf8(std::u16string_view text, std::string* pOut) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (IsHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !IsLowSurrogate(text[i + 1])) return false;
-            char32_t cFull = 0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst);
-            AppendUtf8(cFull, out);
-            ++i;
-        } else if (IsLowSurrogate(c)) {
-            return false;
-        } else {
-            AppendUtf8(c, out);
-        }
-    }
+    if (!ConvertUtf16(text, false, out)) return false;
     *pOut = std::move(out);
     return true;
 }
 
 bool Utf8ToUtf16(std::string_view text, std::u16string* pOut) {
     std::u16string out;
-    out.reserve(text.size());
-    const auto* pBytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    while (i < text.size()) {
-        char32_t c = 0;
-        size_t nBad = 1;
-        const size_t nLength = DecodeUtf8(pBytes + i, text.size() - i, &c, &nBad);
-        if (nLength == 0) return false;
-        i += nLength;
-        AppendUtf16(c, out);
-    }
+    if (!ConvertUtf8(text, false, out)) return false;
     *pOut = std::move(out);
     return true;
 }
