@@ -119,9 +119,9 @@ TEST(EANScan, NoisyLinesAreReadAsABand) {
             const bool bBand = eSampling == ELineSampling::Band;
             EANCode code;
             if (!bBand) {
-                EXPECT_FALSE(CDecoderEAN::DecodeLine(vSamples, code));
+                EXPECT_FALSE(ean::DecodeLine(vSamples, code));
             }
-            EXPECT_EQ(CDecoderEAN::RetryLine(vSamples, code), bBand);
+            EXPECT_EQ(ean::ReadFramedLine(vSamples, code), bBand);
         }
         CDecoderEAN scanner;
         EXPECT_TRUE(scanner.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
@@ -157,11 +157,12 @@ TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
         for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
             decoder.SampleLine(vFrame.data(), fOffset, eSampling, vLine);
             EANCode code;
-            EXPECT_FALSE(CDecoderEAN::DecodeLine(vLine, code) || CDecoderEAN::RetryLine(vLine, code));
+            EXPECT_FALSE(ean::DecodeLine(vLine, code) || ean::ReadFramedLine(vLine, code));
         }
     }
     // The region stays the one found before the streaks were drawn.
-    EXPECT_TRUE(decoder.DecodeRegion(vFrame.data()));
+    EXPECT_TRUE(decoder.ReadAttempts(vFrame.data()));
+    EXPECT_EQ(decoder.LastAttempt(), EEANAttempt::ExtraLines);
     EXPECT_EQ(decoder.m_Code, (EANCode{5901234, 123457}));
 }
 
