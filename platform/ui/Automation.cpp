@@ -1,9 +1,11 @@
 #include "platform/ui/Automation.h"
 
 #include "platform/image/ImageFile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
-#include "platform/ui/Program.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/Text.h"

@@ -1,6 +1,8 @@
 // The built-in controls: static text and pictures, push buttons, read-only
 // edits (one line or several) and list boxes, owner-drawn or with strings.
 
+#include "platform/ui/BuiltinClasses.h"
+#include "platform/ui/DialogInternal.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageQueue.h"

@@ -1,10 +1,12 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/BuiltinClasses.h"
+#include "platform/ui/DialogInternal.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Gdi.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInternal.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>

@@ -1,14 +1,18 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/fs/DeviceFs.h"
+#include "platform/ui/BuiltinClasses.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MenuInternal.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SoftKeyBar.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInternal.h"
 #include "platform/ui/WindowPaint.h"
 #include "platform/ui/WindowSystem.h"
 

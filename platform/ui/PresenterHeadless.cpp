@@ -1,7 +1,6 @@
 #include "platform/ui/Presenter.h"
 
 #include "platform/ui/Text.h"
-#include "platform/ui/WindowSystem.h"
 
 #include <cstdio>
 

@@ -2,58 +2,22 @@
 
 #include "base/Assert.h"
 
+#include "platform/ui/Activation.h"
+#include "platform/ui/BuiltinClasses.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/InstanceLink.h"
-#include "platform/ui/MessageQueue.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/ThreadQueue.h"
+#include "platform/ui/WindowInternal.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
-
-namespace ui {
-
-CWindowTable& CWindowTable::Get() {
-    static CWindowTable s_Table;
-    return s_Table;
-}
-
-CWindowData* CWindowTable::Find(HWND hWnd) {
-    if (!hWnd) return nullptr;
-    auto it = m_mapWindows.find(HandleKey(hWnd));
-    return it == m_mapWindows.end() ? nullptr : it->second.get();
-}
-
-HWND CWindowTable::NewHandle() {
-    return reinterpret_cast<HWND>((m_nNextId++) << 2);
-}
-
-std::vector<HWND> CWindowTable::BarsOf(HWND hOwner) {
-    std::vector<HWND> vBars;
-    for (HWND h : m_vZOrder)
-        if (CWindowData* p = Find(h);
-            p && p->m_eKind == EWindowKind::MenuBar && p->m_hOwner && HandleKey(p->m_hOwner) == HandleKey(hOwner))
-            vBars.push_back(h);
-    return vBars;
-}
-
-LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    WNDPROC pfnProc = nullptr;
-    HWND hExact = nullptr;
-    {
-        CLockedWindow p{hWnd};
-        if (!p) return 0;
-        pfnProc = p->m_pfnProc;
-        hExact = p->m_hWnd;
-    }
-    return pfnProc ? pfnProc(hExact, uMsg, wParam, lParam) : 0;
-}
-
-}  // namespace ui
 
 using namespace ui;
 
@@ -95,12 +59,6 @@ bool LookupClass(LPCWSTR pszClass, CClassInfo& info) {
     if (it == Classes().end()) return false;
     info = it->second;
     return true;
-}
-
-void ScreenRectOf(CWindowTable& table, CWindowData* pData, RECT& rc) {
-    rc = pData->m_rc;
-    for (CWindowData* p = table.Find(pData->m_hParent); p; p = table.Find(p->m_hParent))
-        OffsetRect(&rc, p->m_rc.left, p->m_rc.top);
 }
 
 bool IsDescendantOf(CWindowTable& table, HWND hWnd, HWND hAncestor) {
@@ -252,7 +210,7 @@ void FinishCreate(HWND hWnd) {
         strTitle = p->m_strText;
     }
     if (bTopLevel) ClaimScreen();
-    if (bPublish) PublishTopLevelWindow(hWnd, strClass, strTitle);
+    if (bPublish) PublishTopLevelWindow(hWnd, strClass, strTitle, SetForegroundWindow);
     if (bTopLevel) RecomputeActivation();
     MarkScreenDirty();
 }
@@ -511,13 +469,7 @@ BOOL GetWindowRect(HWND hWnd, RECT* pRect) {
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hWnd, RECT* pRect) {
-    if (!pRect) return FALSE;
-    CLockedWindow p{hWnd};
-    if (!p) return FALSE;
-    *pRect = RECT{0, 0, p->m_rc.right - p->m_rc.left, p->m_rc.bottom - p->m_rc.top};
-    return TRUE;
-}
+BOOL GetClientRect(HWND hWnd, RECT* pRect) { return pRect && ClientRectOf(hWnd, *pRect) ? TRUE : FALSE; }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText) {
     {

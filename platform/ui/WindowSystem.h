@@ -1,20 +1,16 @@
 #pragma once
-// Internal to platform/ui: the window table, the per-thread queues and the
-// helpers the module's files share. Nothing outside platform/ui includes this.
+// Internal to platform/ui: the window table, which holds every window's record,
+// the z-order, the focus and the activation. Nothing outside platform/ui
+// includes this.
 //
-// Locking: one recursive lock guards the window table (every window's data, the
-// z-order, focus and activation). Window procedures are never called while it
-// is held: callers copy what they need out under the lock, release it and then
-// call. Each thread queue has its own plain mutex, always taken after (never
-// around) the table lock.
+// Locking: one recursive lock guards the whole table. Window procedures are
+// never called while it is held: callers copy what they need out under the
+// lock, release it and then call. Thread queues have locks of their own, always
+// taken after (never around) this one (see ThreadQueue.h).
 
 #include "platform/ui/UiTypes.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,53 +100,6 @@ inline CModalData* CWindowData::Modal() {
     return nullptr;
 }
 
-// A message handed from one thread to the owner of a window; the sender waits
-// on its own queue until m_bDone.
-class CThreadQueue;
-struct CSentMessage {
-    HWND m_hWnd;
-    UINT m_uMsg;
-    WPARAM m_wParam;
-    LPARAM m_lParam;
-    LRESULT m_nResult = 0;
-    bool m_bDone = false;
-    std::shared_ptr<CThreadQueue> m_pSender;
-};
-
-struct CTimer {
-    HWND m_hWnd;
-    UINT_PTR m_nId;
-    UINT m_uElapse;
-    TIMERPROC m_pfnProc;
-    std::chrono::steady_clock::time_point m_tDue;
-};
-
-class CThreadQueue {
-public:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<MSG> m_dqPosted;
-    std::deque<CSentMessage*> m_dqSent;
-    std::deque<std::function<void()>> m_dqTasks;
-    std::vector<CTimer> m_vTimers;
-    bool m_bQuit = false;
-    int m_nQuitCode = 0;
-    bool m_bAlive = true;
-    std::thread::id m_idThread;
-    DWORD m_dwLastTime = 0;
-
-    void Wake() { m_cv.notify_all(); }
-};
-
-// The queue of the calling thread (created on first use) and of another thread
-// (null once that thread has ended).
-std::shared_ptr<CThreadQueue> CurrentQueue();
-std::shared_ptr<CThreadQueue> QueueOf(std::thread::id idThread);
-
-// Runs a function on a thread's message loop (the next time it waits for
-// messages). False when that thread has no queue.
-bool PostTask(std::thread::id idThread, std::function<void()> fnTask);
-
 class CWindowTable {
 public:
     static CWindowTable& Get();
@@ -212,57 +161,14 @@ private:
 // (as in SetForegroundWindow(h | 1)) and still name the same window.
 inline std::uintptr_t HandleKey(HWND hWnd) { return reinterpret_cast<std::uintptr_t>(hWnd) & ~std::uintptr_t(3); }
 
-// Creates a window's record without sending WM_CREATE (dialogs send
-// WM_INITDIALOG instead); FinishCreate then lets it be painted, activated and
-// published.
-HWND CreateWindowRecord(LPCWSTR pszClass, DWORD dwExStyle, LPCWSTR pszTitle, DWORD dwStyle, int x, int y, int w,
-                        int h, HWND hParent, int nId, HINSTANCE hInstance);
-void FinishCreate(HWND hWnd);
-
 // Calls the window's procedure on this thread (the window must belong to it);
 // 0 for a window that no longer exists.
 LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The built-in window procedures.
-LRESULT DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT MenuBarProc(HWND, UINT, WPARAM, LPARAM);
-void RegisterBuiltinClasses();
-
-// Screen bookkeeping (Screen.cpp).
-void MarkScreenDirty();
-void RecomputeActivation();
-// Routes one key of the phone on the calling (user-interface) thread.
-void RouteKey(UINT uVk, bool bDown);
-// Paint pass: lets BeginPaint of hWnd draw into the frame being composed.
-struct CPaintTarget {
-    HWND m_hWnd = nullptr;
-    RECT m_rcScreen{};  // the window's rectangle on the screen
-    RECT m_rcClip{};    // what of it is visible
-};
-const CPaintTarget* CurrentPaintTarget();
-
-// Menus (Menu.cpp).
-bool IsPopupOpen();
-void HandlePopupKey(UINT uVk);
-void ClosePopups();
-void OpenPopup(HWND hOwner, HMENU hMenu);
-void PaintPopups();
-void ClosePopupsOf(HWND hOwner);
-// The soft-key bar that the window shows, or null.
-HWND VisibleBarOf(HWND hOwner);
-// Soft key 0 (left) or 1 (right) of a bar: opens its popup or sends its command.
-void PressSoftKey(HWND hBar, int nKey);
-int SoftKeyBarHeight();
-// Creates a soft-key bar window for an owner, showing hMenu (which it then owns).
-HWND CreateSoftKeyBar(HWND hOwner, HMENU hMenu, bool bVisible);
-LRESULT MessageBoxProc(HWND, UINT, WPARAM, LPARAM);
-
-// Moves keyboard focus to the next (or previous) tab stop among a dialog's
-// controls; false when there is none.
-bool MoveDialogFocus(HWND hFrom, bool bForward);
+// Requires the table's lock. A window's rectangle on the screen (its own is in
+// its parent's client area).
+void ScreenRectOf(CWindowTable& table, const CWindowData* pData, RECT& rc);
+// A window's client area: its whole rectangle, at 0,0. False for no window.
+bool ClientRectOf(HWND hWnd, RECT& rc);
 
 }  // namespace ui
