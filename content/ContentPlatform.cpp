@@ -13,6 +13,7 @@
 #include "platform/services/Shell.h"
 #include "platform/services/Sms.h"
 #include "platform/ui/MessageBox.h"
+#include "settings/Settings.h"
 
 #include <atomic>
 #include <cstring>
@@ -20,7 +21,6 @@
 
 namespace {
 
-std::atomic<UseIEQuery> s_pfnUseIE{nullptr};
 std::atomic<HWND> s_hWndMain{nullptr};
 
 constexpr char16_t kResultCaption[] = u"Результат операции";
@@ -136,8 +136,6 @@ CContentPlatform s_platform;
 
 }  // namespace
 
-void SetUseIEQuery(UseIEQuery pfnQuery) { s_pfnUseIE.store(pfnQuery); }
-
 void SetContentMainWindow(HWND hWnd) { s_hWndMain.store(hWnd); }
 
 HWND GetContentMainWindow() { return s_hWndMain.load(); }
@@ -145,10 +143,9 @@ HWND GetContentMainWindow() { return s_hWndMain.load(); }
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser) {
     // Anything but a web address would be opened by the desktop as a file.
     if (pszURL == nullptr || !IsWebAddress(pszURL)) return false;
-    const UseIEQuery pfnUseIE = s_pfnUseIE.load();
-    const bool bUseIE = pfnUseIE != nullptr ? pfnUseIE() : true;
+    if (!g_bUseIELoaded) LoadUseIE();
     bool bStarted = false;
-    if (!bUseIE && !bForceBrowser) {
+    if (!g_bUseIE && !bForceBrowser) {
         const bool bProcess = ShellOpen(pszURL, nullptr, &bStarted);
         if (bStarted) return bProcess;
     }

@@ -9,17 +9,12 @@
 #include "platform/ui/UiTypes.h"
 
 // Opens a web address in a browser: through the system's default handler (the
-// desktop's), unless the "UseIE" setting is on or bForceBrowser is set, in which
+// desktop's), unless the "UseIE" setting (the settings store's g_bUseIE, loaded
+// the first time it is needed) is on or bForceBrowser is set, in which
 // case (and when the default handler fails) the built-in browser program gets
 // it. Only http and https addresses are opened; anything else is refused
 // before a browser sees it. True when a browser process was started.
 bool OpenURL(const char16_t* pszURL, bool bForceBrowser);
-
-// The "UseIE" setting, asked at every OpenURL. The settings store, which holds
-// the setting and loads it the first time it is asked, installs the query;
-// without one the setting has its value of program start: on.
-using UseIEQuery = bool (*)();
-void SetUseIEQuery(UseIEQuery pfnQuery);
 
 // The main window: it receives the scan results (ScanResult.h) and owns the
 // message boxes that report an action's outcome. Set once when it is made.

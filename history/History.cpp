@@ -1,10 +1,10 @@
 #include "history/History.h"
 
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 #include "base/Assert.h"
 #include "platform/fs/DeviceFs.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/registry/Registry.h"
+#include "settings/Settings.h"
 
 #include <cstdio>
 #include <string_view>
@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr char16_t kSettingsKey[] = u"Software\\Apps\\Moxel";
-constexpr char16_t kHistorySetting[] = u"History";
 constexpr char16_t kHistoryFolder[] = u"Program Files\\Moxel";
 constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
 
@@ -44,29 +42,13 @@ private:
 // The "History" setting: off without the key, on when the value is absent or
 // not 0.
 bool ReadHistorySetting() {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
-        Trace("Couldn't open registry key");
-        return false;
-    }
-    DWORD dwValue = 0;
-    DWORD dwType = 0;
-    DWORD cbValue = sizeof dwValue;
-    const LONG nResult =
-        RegQueryValueExW(hKey, kHistorySetting, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
-    RegCloseKey(hKey);
-    return nResult != ERROR_SUCCESS || dwValue != 0;
+    bool bEnabled = false;
+    if (!ReadBoolSetting(s_pszHistory, true, &bEnabled)) Trace("Couldn't open registry key");
+    return bEnabled;
 }
 
 void WriteHistorySetting(bool bEnabled) {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
-        Trace("Couldn't open registry key");
-        return;
-    }
-    const DWORD dwValue = bEnabled ? 1 : 0;
-    RegSetValueExW(hKey, kHistorySetting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof dwValue);
-    RegCloseKey(hKey);
+    if (!WriteBoolSetting(s_pszHistory, bEnabled)) Trace("Couldn't open registry key");
 }
 
 bool EqualTexts(const char16_t* pszA, const char16_t* pszB) {

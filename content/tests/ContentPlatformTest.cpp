@@ -70,7 +70,6 @@ protected:
     void TearDown() override {
         SetContentMainWindow(nullptr);
         DestroyWindow(m_hWnd);
-        SetUseIEQuery(nullptr);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
     }

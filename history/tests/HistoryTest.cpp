@@ -1,6 +1,6 @@
 #include "history/History.h"
 
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 #include "platform/registry/Registry.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 

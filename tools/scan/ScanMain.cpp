@@ -20,7 +20,7 @@
 #include "content/Classifier.h"
 #include "content/WideText.h"
 #include "platform/image/ImageFile.h"
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 
 namespace {
 

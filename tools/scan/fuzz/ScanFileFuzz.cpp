@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/image/ImageFile.h"
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 
 namespace {
 // Frames beyond this size add nothing to what the readers are tested for and only
