@@ -43,12 +43,22 @@ using CDigits = std::int32_t[kCodeDigits];
 
 // Index of the first run of the first start guard behind a quiet zone, or -1.
 int FindStartGuard(const std::vector<EANRun>& vRuns);
-// Fills digits[1..12] from the groups behind the guard at nGuard.
+// Fills digits[1..12] from the groups behind the guard at nGuard. False when a
+// group matches no pattern clearly, or the centre or end guard does not have the
+// widths of single modules.
 bool ReadDigits(const std::vector<EANRun>& vRuns, int nGuard, CDigits& digits);
-// Pattern number of the group nearest the model, which then adapts to it. pGroup
-// points at the first run of the group in reading order; nStep is +1 when reading
-// forward along the line and -1 when reading backward.
-int MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model, bool* pOdd);
+
+// The pattern nearest a group, its distance (PatternDistance) and whether another
+// pattern lies as near.
+struct CDigitMatch {
+    int nPattern;
+    int nDistance;
+    bool bTied;
+};
+// The match of the group against the model, which then adapts to it. pGroup points
+// at the first run of the group in reading order; nStep is +1 when reading forward
+// along the line and -1 when reading backward. Ties go to the lower pattern number.
+CDigitMatch MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model);
 int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model, const std::uint8_t* pPattern);
 // The code of the runs, read as written. A light start guard turns the runs over
 // first, in place.

@@ -19,6 +19,14 @@ constexpr int kGuardSearchTail = 8;
 // guard bars.
 constexpr std::int32_t kQuietZoneRatio = 3;
 
+// A group matches clearly when its nearest pattern lies at most this many modules
+// away, summed over its four elements, and every other pattern lies further. A
+// group read correctly is off by at most one module in one element under blur; a
+// group laid across the wrong runs is off by two or more. A group as near two
+// patterns is a guess, and the lines of one frame guess alike (ties go to the lower
+// pattern), so two of them could agree on a code that is not there.
+constexpr int kMaxDigitDistance = 1;
+
 // Whether three runs have a module width within 1.5 of one third of their total:
 // 2 |total - 3 length| <= 3 total for each of them.
 bool FitsGuard(const EANRun* pRuns) {
@@ -41,6 +49,16 @@ EANWidthModel ModelFromGuard(const std::vector<EANRun>& vRuns, int nGuard) {
         model.m_nCount[0][m] = 2;
     }
     return model;
+}
+
+// Whether the runs from pRuns on are nCount guard elements one module wide each,
+// against the model as it stands.
+bool FitsGuardModules(const EANRun* pRuns, int nCount, const EANWidthModel& model) {
+    for (int k = 0; k < nCount; ++k) {
+        const float fModule = model.m_fWidth[ColourIndex(pRuns[k])][1];
+        if (static_cast<int>(static_cast<float>(pRuns[k].length) / fModule + 0.5f) != 1) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -70,39 +88,43 @@ bool ReadDigits(const std::vector<EANRun>& vRuns, int nGuard, CDigits& digits) {
     int nPos = nGuard + kLeftGroups;
     while (i >= 1 && i <= kLastDigit) {
         const EANRun* pGroup = &vRuns[nStep > 0 ? nPos : nPos + kRunsPerDigit - 1];
-        bool bOdd = true;
-        const int nPattern = MatchDigit(pGroup, nStep, model, &bOdd);
-        if (i == 1 && nStep > 0 && !bOdd) {
+        const CDigitMatch match = MatchDigit(pGroup, nStep, model);
+        if (i == 1 && nStep > 0 && match.nPattern >= kEvenSet) {
             nStep = -1;
             i = kLastDigit;
             continue;
         }
-        digits[i] = nPattern;
+        if (match.nDistance > kMaxDigitDistance || match.bTied) return false;
+        digits[i] = match.nPattern;
         nPos += kRunsPerDigit;
         const int nLastBeforeCentre = nStep > 0 ? kDigitsPerHalf : kDigitsPerHalf + 1;
-        if (i == nLastBeforeCentre) nPos += kCentreGuardRuns;
+        if (i == nLastBeforeCentre) {
+            if (!FitsGuardModules(&vRuns[nPos], kCentreGuardRuns, model)) return false;
+            nPos += kCentreGuardRuns;
+        }
         i += nStep;
     }
-    return true;
+    // The end guard along the line, all three of its runs.
+    if (static_cast<long long>(vRuns.size()) < static_cast<long long>(nPos) + kGuardRuns) return false;
+    return FitsGuardModules(&vRuns[nPos], kGuardRuns, model);
 }
 
-int MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model, bool* pOdd) {
+CDigitMatch MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model) {
     // Only a group that starts with a space can be a left-hand digit, the only
-    // place where the even set appears. Ties go to the lower pattern number.
+    // place where the even set appears.
     const int nPatterns = pGroup[0].colour == kLight ? kPatterns : kEvenSet;
-    int nBest = 0;
-    int nBestDistance = INT_MAX;
+    CDigitMatch match = {0, INT_MAX, false};
     for (int p = 0; p < nPatterns; ++p) {
         const int nDistance = PatternDistance(pGroup, nStep, model, PatternWidths(p));
-        if (nDistance < nBestDistance) {
-            nBestDistance = nDistance;
-            nBest = p;
+        if (nDistance < match.nDistance) {
+            match = {p, nDistance, false};
+        } else if (nDistance == match.nDistance) {
+            match.bTied = true;
         }
     }
-    *pOdd = nBest < kEvenSet;
 
     // Later groups are scored against widths that include this one.
-    const std::uint8_t* pPattern = PatternWidths(nBest);
+    const std::uint8_t* pPattern = PatternWidths(match.nPattern);
     for (int k = 0; k < kRunsPerDigit; ++k) {
         const EANRun& run = pGroup[k * nStep];
         const int m = pPattern[k];
@@ -111,7 +133,7 @@ int MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model, bool* pOdd
         model.m_fWidth[c][m] = (model.m_fWidth[c][m] * fCount + static_cast<float>(run.length)) / (fCount + 1.0f);
         ++model.m_nCount[c][m];
     }
-    return nBest;
+    return match;
 }
 
 int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model, const std::uint8_t* pPattern) {

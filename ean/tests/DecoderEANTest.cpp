@@ -250,20 +250,19 @@ TEST(EANRuns, StartGuardNeedsAQuietZoneAndEnoughRuns) {
     EXPECT_EQ(ean::FindStartGuard(RunsOf(vLengths)), -1);
 }
 
-TEST(EANRuns, RunsTooShortForTheGroupsAreRefused) {
+TEST(EANRuns, RunsTooShortForTheGroupsAndGuardsAreRefused) {
     std::vector<EANRun> vRuns;
     ASSERT_TRUE(ean::ExtractBarRuns(LineOf(EANModules("1234567890128"), false, false), vRuns));
     const int nGuard = ean::FindStartGuard(vRuns);
     ASSERT_GT(nGuard, 0);
     std::int32_t digits[13] = {};
-    // Guard, twelve groups and the centre guard, but not the first run of the end
-    // guard: the reading needs one more run.
-    for (int nCut : {nGuard + 56, nGuard + 40, nGuard + 3, 0}) {
+    // The end guard must be whole: its last bar is run nGuard + 58.
+    for (int nCut : {nGuard + 58, nGuard + 57, nGuard + 56, nGuard + 40, nGuard + 3, 0}) {
         SCOPED_TRACE(nCut);
         std::vector<EANRun> vShort(vRuns.begin(), vRuns.begin() + nCut);
         EXPECT_FALSE(ean::ReadDigits(vShort, nGuard, digits));
     }
-    std::vector<EANRun> vJustEnough(vRuns.begin(), vRuns.begin() + nGuard + 57);
+    std::vector<EANRun> vJustEnough(vRuns.begin(), vRuns.begin() + nGuard + 59);
     EXPECT_TRUE(ean::ReadDigits(vJustEnough, nGuard, digits));
 }
 

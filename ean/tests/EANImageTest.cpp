@@ -64,6 +64,54 @@ TEST(EANScan, ReadsCodesAtAnyPositionAndAngle) {
     }
 }
 
+// A code whose check digit or parity pattern is wrong gives nothing, wherever and
+// however it is drawn, while the same code with them right reads: the lines of one
+// frame must not agree on digits that are not there.
+TEST(EANScan, CodesFailingTheirChecksGiveNothing) {
+    struct Code {
+        const char* pszName;
+        std::string strValid;  // the modules of the code as it should be
+        std::string strBroken;
+    };
+    const Code codes[] = {
+        {"EAN-13 check digit", EANModules("1234567890128"), EANModules("1234567890123")},
+        {"UPC-A check digit", EANModules("0036000291452"), EANModules("0036000291453")},
+        {"parities no first digit has, even first", EANModules("1234567890128"),
+         EANModulesWithParity("1234567890128", "EOOOOO")},
+        {"parities no first digit has, odd first", EANModules("5901234123457"),
+         EANModulesWithParity("5901234123457", "OEEEEE")},
+    };
+    struct Drawing {
+        float fModule;
+        float fAngle;
+        int nWidth;
+        int nHeight;
+    };
+    static const Drawing s_drawings[] = {
+        {2.0f, 0.0f, 320, 240}, {2.0f, 4.0f, 320, 240},  {2.0f, 180.0f, 320, 240}, {1.8f, 30.0f, 320, 240},
+        {2.0f, 90.0f, 320, 240}, {3.0f, 0.0f, 640, 480}, {3.0f, -15.0f, 640, 480}, {4.0f, 135.0f, 640, 480},
+    };
+    for (const Code& code : codes) {
+        for (const Drawing& drawing : s_drawings) {
+            SCOPED_TRACE(std::string(code.pszName) + ", module " + std::to_string(drawing.fModule) + ", angle " +
+                         std::to_string(drawing.fAngle));
+            CEANRenderOptions options;
+            options.m_nWidth = drawing.nWidth;
+            options.m_nHeight = drawing.nHeight;
+            options.m_fModule = drawing.fModule;
+            options.m_fAngle = drawing.fAngle;
+            options.m_fBarHeight = 30.0f * drawing.fModule;
+            CDecoderEAN decoder;
+            decoder.SetRepeatGate(false);
+            const std::vector<std::uint8_t> vValid = RenderEAN(code.strValid, options);
+            EXPECT_TRUE(decoder.Scan(vValid.data(), drawing.nWidth, drawing.nHeight));
+            const std::vector<std::uint8_t> vBroken = RenderEAN(code.strBroken, options);
+            EXPECT_FALSE(decoder.Scan(vBroken.data(), drawing.nWidth, drawing.nHeight))
+                << decoder.m_Code.left << " " << decoder.m_Code.right << " by " << EANAttemptName(decoder.LastAttempt());
+        }
+    }
+}
+
 // The first direction estimate folds every cell's angle into 0..pi/2 and keeps the
 // cells near their mean, which pulls it toward the diagonal; the second estimate,
 // tried when the first region gives no code, averages doubled angles instead.
