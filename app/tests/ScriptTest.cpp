@@ -2,8 +2,11 @@
 // device root of its own, as a new user would drive it. Screenshots are kept
 // in the build folder (screenshots/) for people to look at.
 
+#include "tools/testsupport/Poll.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -245,10 +248,7 @@ TEST_F(ScriptTest, ASecondStartOnlyBringsTheFirstForward) {
     CRun first;
     std::thread threadFirst([&] { first = Run("expect Меню 10000\nwait 8000\nquit\n", "", "first"); });
     // The first instance is up once it prints its screen.
-    auto tEnd = std::chrono::steady_clock::now() + 30s;
-    while (ReadFile(m_pathDir / "first.out").find("[screen]") == std::string::npos &&
-           std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(20ms);
+    PollUntil([&] { return ReadFile(m_pathDir / "first.out").find("[screen]") != std::string::npos; }, 30000);
     CRun second = Run("", "", "second");
     threadFirst.join();
     EXPECT_EQ(second.m_nExit, 0) << second.m_strErr;
@@ -265,8 +265,13 @@ TEST_F(ScriptTest, ScriptFailuresGiveTheirExitStatus) {
         int nExit;
         const char* pszError;
     };
+    // A script that is a folder or a FIFO with no writer is refused before it is read.
+    const fs::path pathFifo = m_pathDir / "fifo.script";
+    ASSERT_EQ(::mkfifo(pathFifo.c_str(), 0644), 0);
     const Case cases[] = {
         {"unreadable script", "", "--script /nonexistent/script", 2, "cannot read"},
+        {"script that is a folder", "", "--script '" + m_pathDir.string() + "'", 2, "not a regular file"},
+        {"script that is a FIFO", "", "--script '" + pathFifo.string() + "'", 2, "not a regular file"},
         {"unknown command", "# a comment\n\nfly away\n", "", 1, "script line 3: fly away"},
         {"unknown key", "key menu\n", "", 1, "unknown key"},
         {"text never shown", "expect Нет-такого-текста 200\n", "", 1, "is not on the screen"},

@@ -7,6 +7,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/PumpUntil.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,9 @@ bool RunWithAnswer(const char* pszScript, F action) {
         bDone = true;
     });
     action();
-    while (!bDone) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool bEnded = PumpUntil([&] { return bDone.load(); });
     runner.join();
-    return bOk;
+    return bEnded && bOk;
 }
 
 class ContentPlatformTest : public ::testing::Test {
@@ -72,6 +67,27 @@ protected:
         DestroyWindow(m_hWnd);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
+<<<<<<< HEAD
+=======
+        ::unsetenv("MOXEL_BROWSER");
+    }
+
+    // A browser that writes how many arguments it got and the first one.
+    std::filesystem::path MakeRecordingBrowser() {
+        const std::filesystem::path script = m_root.Path() / "browser.sh";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("MOXEL_BROWSER", script.c_str(), 1);
+        return m_root.Path() / "browser.sh.out";
+    }
+
+    // What the browser was given, waiting for it a generous while.
+    static std::string WaitForBrowser(const std::filesystem::path& out) {
+        PollUntil([&] { return std::filesystem::exists(out); });
+        std::string strGot = ReadWholeFile(out);
+        std::filesystem::remove(out);
+        return strGot;
+>>>>>>> main
     }
 
     CTempDeviceRoot m_root;

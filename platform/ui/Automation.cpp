@@ -1,5 +1,6 @@
 #include "platform/ui/Automation.h"
 
+#include "platform/fs/OutsideFile.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace ui {
@@ -32,6 +32,8 @@ constexpr int kPollMs = 20;
 // How long the program may take to end after "quit" (or the script's end).
 constexpr int kQuitWaitMs = 15000;
 constexpr int kMaxWaitMs = 3600 * 1000;
+// Scripts are typed by people: a megabyte is tens of thousands of lines.
+constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr int kScreenWaitMs = 10000;
 
 struct CKeyName {
@@ -199,18 +201,13 @@ bool ScreenShows(const std::u16string& strText) {
 }
 
 bool CAutomationScript::Load(const std::string& strPath, std::string& strError) {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) {
-        strError = "cannot read the script " + strPath;
+    std::string strText;
+    const LONG nRead = ReadOutsideFile(strPath, kMaxScriptBytes, &strText);
+    if (nRead != ERROR_SUCCESS) {
+        strError = "cannot read the script " + strPath + ": " + DescribeFileError(nRead);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        strError = "cannot read the script " + strPath;
-        return false;
-    }
-    LoadText(ss.str());
+    LoadText(strText);
     return true;
 }
 
