@@ -67,27 +67,6 @@ protected:
         DestroyWindow(m_hWnd);
         SetContentPlatform(nullptr);
         ::unsetenv("MOXEL_SERVER");
-<<<<<<< HEAD
-=======
-        ::unsetenv("MOXEL_BROWSER");
-    }
-
-    // A browser that writes how many arguments it got and the first one.
-    std::filesystem::path MakeRecordingBrowser() {
-        const std::filesystem::path script = m_root.Path() / "browser.sh";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        ::setenv("MOXEL_BROWSER", script.c_str(), 1);
-        return m_root.Path() / "browser.sh.out";
-    }
-
-    // What the browser was given, waiting for it a generous while.
-    static std::string WaitForBrowser(const std::filesystem::path& out) {
-        PollUntil([&] { return std::filesystem::exists(out); });
-        std::string strGot = ReadWholeFile(out);
-        std::filesystem::remove(out);
-        return strGot;
->>>>>>> main
     }
 
     CTempDeviceRoot m_root;
