@@ -45,3 +45,6 @@ public:
 private:
     void Load();
 };
+
+// The application's store, one of the program's global objects.
+extern CHistory g_History;

@@ -39,6 +39,12 @@ inline constexpr char16_t kBuiltInBrowser[] = u"\\Windows\\iexplore.exe";
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo);
 
+// On the device a program that ShellExecuteEx starts comes to the front. The
+// window system installs what makes that so (another program is then in front
+// of this one); the hook runs on the calling thread after each start.
+using ProgramStartedHook = void (*)();
+void SetProgramStartedHook(ProgramStartedHook pfnHook);
+
 constexpr int CSIDL_FAVORITES = 6;
 constexpr int MAX_PATH = 260;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Automation.h"
 
+#include "platform/device/Power.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
@@ -12,10 +13,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace ui {
 
@@ -48,13 +51,19 @@ std::string Trim(const std::string& str) {
     return str.substr(b, e - b + 1);
 }
 
-bool ParseMs(const std::string& str, int& nMs) {
+// A decimal number of at most nine digits.
+bool ParseNumber(const std::string& str, int& n) {
     if (str.empty() || str.size() > 9) return false;
     for (char c : str)
         if (c < '0' || c > '9') return false;
-    long n = std::stol(str);
-    if (n > kMaxWaitMs) return false;
-    nMs = static_cast<int>(n);
+    n = static_cast<int>(std::stol(str));
+    return true;
+}
+
+bool ParseMs(const std::string& str, int& nMs) {
+    int n = 0;
+    if (!ParseNumber(str, n) || n > kMaxWaitMs) return false;
+    nMs = n;
     return true;
 }
 
@@ -307,6 +316,76 @@ bool CAutomationScript::QuitAndWait(std::string& strError) {
     return false;
 }
 
+bool CAutomationScript::Power(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "on" && strArgs != "off") {
+        strError = "power takes on or off";
+        return false;
+    }
+    SimulatePowerTransition(strArgs == "on");
+    return true;
+}
+
+bool CAutomationScript::Foreground(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "other" && strArgs != "moxel") {
+        strError = "foreground takes other or moxel";
+        return false;
+    }
+    bool bOther = strArgs == "other";
+    std::uint64_t nSerial = LatestFrame().m_nSerial;
+    if (!RunOnScreenThread([bOther] { SetOtherProgramInFront(bOther); })) {
+        strError = "the program shows no screen";
+        return false;
+    }
+    WaitForFrame(0, nSerial, kKeySettleMs);
+    return true;
+}
+
+namespace {
+
+// The program's main window: its first top-level window that nobody owns.
+HWND MainWindow() {
+    CWindowTable& table = CWindowTable::Get();
+    std::lock_guard lock(table.m_cs);
+    for (HWND h : table.m_vZOrder)
+        if (CWindowData* p = table.Find(h); p && p->m_eKind == EWindowKind::Normal && !p->m_hOwner) return h;
+    return nullptr;
+}
+
+}  // namespace
+
+bool CAutomationScript::Send(const std::string& strArgs, std::string& strError) {
+    std::istringstream in(strArgs);
+    std::string strMessage, strWParam;
+    in >> strMessage >> strWParam;
+    std::string strText = Trim(strArgs.substr(std::min(strArgs.size(), static_cast<std::size_t>(in.tellg()))));
+    bool bText = !strText.empty();
+    if (bText && strText.front() == '"') {
+        if (strText.size() < 2 || strText.back() != '"') {
+            strError = "the text of send has no closing quote";
+            return false;
+        }
+        strText = strText.substr(1, strText.size() - 2);
+    }
+    int nMessage = 0, nWParam = 0;
+    if (!ParseNumber(strMessage, nMessage) || !ParseNumber(strWParam, nWParam)) {
+        strError = "send takes a message number, a wParam number and optionally a text";
+        return false;
+    }
+    HWND hMain = MainWindow();
+    if (!hMain) {
+        strError = "the program has no main window";
+        return false;
+    }
+    // The sender waits until the program has handled the message, perhaps
+    // after a message box was answered, so it is a thread of its own; the text
+    // lives as long as that thread.
+    std::thread([hMain, nMessage, nWParam, str = ToU16(strText), bText] {
+        SendMessageW(hMain, static_cast<UINT>(nMessage), static_cast<WPARAM>(nWParam),
+                     bText ? reinterpret_cast<LPARAM>(str.c_str()) : 0);
+    }).detach();
+    return true;
+}
+
 bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& strError) {
     std::size_t nSpace = line.m_strText.find_first_of(" \t");
     std::string strCommand = line.m_strText.substr(0, nSpace);
@@ -351,6 +430,9 @@ bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& str
         return true;
     }
     if (strCommand == "answer") return Answer(strArgs, strError);
+    if (strCommand == "power") return Power(strArgs, strError);
+    if (strCommand == "foreground") return Foreground(strArgs, strError);
+    if (strCommand == "send") return Send(strArgs, strError);
     if (strCommand == "screenshot") {
         if (strArgs.empty()) {
             strError = "screenshot takes a file name";

@@ -1,6 +1,9 @@
 #include "platform/ui/Presenter.h"
 
+#include "platform/device/Power.h"
+
 #include "platform/ui/Program.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <SDL.h>
@@ -84,14 +87,26 @@ public:
             if (event.type == SDL_QUIT) {
                 RequestQuit();
             } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+                // A key pressed in this window means the user is back with it.
+                if (OtherProgramInFront()) SetOtherProgramInFront(false);
                 if (UINT uVk = KeyFor(event.key.keysym.sym)) InjectKey(uVk);
-            } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                MarkScreenDirty();
+            } else if (event.type == SDL_WINDOWEVENT) {
+                HandleWindowEvent(event.window.event);
             }
         }
     }
 
     int PumpIntervalMs() const override { return kPumpIntervalMs; }
+
+    // A minimised window is the phone with its screen off: the device's power
+    // goes off, and on again when the window comes back.
+    static void HandleWindowEvent(Uint8 nEvent) {
+        if (nEvent == SDL_WINDOWEVENT_EXPOSED) MarkScreenDirty();
+        // Back in this window after another program (a browser it started).
+        if (nEvent == SDL_WINDOWEVENT_FOCUS_GAINED && OtherProgramInFront()) SetOtherProgramInFront(false);
+        if (nEvent == SDL_WINDOWEVENT_MINIMIZED) SimulatePowerTransition(false);
+        if (nEvent == SDL_WINDOWEVENT_RESTORED) SimulatePowerTransition(true);
+    }
 
     void BringToFront() override { SDL_RaiseWindow(m_pWindow); }
 

@@ -24,6 +24,7 @@ std::atomic<bool> s_bDirty{true};
 std::atomic<IPresenter*> s_pPresenter{nullptr};
 std::atomic<std::uint64_t> s_nInputSeq{0};
 std::atomic<std::uint64_t> s_nInputHandled{0};
+std::atomic<bool> s_bOtherProgramInFront{false};
 
 std::mutex s_mutexScreen;
 std::condition_variable s_cvFrame;
@@ -264,8 +265,10 @@ void BringScreenToFront() {
 
 namespace {
 
-// The topmost window that can take the keys: shown, enabled, not a soft-key bar.
+// The topmost window that can take the keys: shown, enabled, not a soft-key
+// bar; none while another program is in front.
 HWND TopmostActivatable(CWindowTable& table) {
+    if (s_bOtherProgramInFront) return nullptr;
     for (auto it = table.m_vZOrder.rbegin(); it != table.m_vZOrder.rend(); ++it) {
         CWindowData* p = table.Find(*it);
         if (!p || p->m_eKind == EWindowKind::MenuBar || !p->m_bCreated) continue;
@@ -291,6 +294,10 @@ bool ChangeActivation(HWND& hOld, HWND& hNew) {
 }
 
 }  // namespace
+
+bool OtherProgramInFront() { return s_bOtherProgramInFront; }
+
+void SetOtherProgramFlag(bool bInFront) { s_bOtherProgramInFront = bInFront; }
 
 void RecomputeActivation() {
     // Handlers of WM_ACTIVATE may open or close windows, even run a modal

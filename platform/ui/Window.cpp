@@ -646,6 +646,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
         table.m_vZOrder = vRest;
         table.m_hForeground = hTop;
     }
+    SetOtherProgramFlag(false);
     BringScreenToFront();
     RecomputeActivation();
     MarkScreenDirty();
@@ -653,9 +654,16 @@ BOOL SetForegroundWindow(HWND hWnd) {
 }
 
 HWND GetForegroundWindow() {
+    if (OtherProgramInFront()) return nullptr;
     CWindowTable& table = CWindowTable::Get();
     std::lock_guard lock(table.m_cs);
     return table.m_hActive ? table.m_hActive : table.m_hForeground;
+}
+
+void SetOtherProgramInFront(bool bInFront) {
+    SetOtherProgramFlag(bInFront);
+    RecomputeActivation();
+    MarkScreenDirty();
 }
 
 HWND GetActiveWindow() {

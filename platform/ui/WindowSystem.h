@@ -159,6 +159,8 @@ void RegisterBuiltinClasses();
 // Screen bookkeeping (Screen.cpp).
 void MarkScreenDirty();
 void RecomputeActivation();
+bool OtherProgramInFront();
+void SetOtherProgramFlag(bool bInFront);
 // Routes one key of the phone on the calling (user-interface) thread.
 void RouteKey(UINT uVk, bool bDown);
 // Paint pass: lets BeginPaint of hWnd draw into the frame being composed.
