@@ -37,10 +37,13 @@ public:
     // shell and ends the power thread; a second call does nothing more.
     void Shutdown();
     void Exit();
-    // Ends the recognition worker before the global objects go away: the
-    // history store, which the worker may be using in the middle of a frame,
-    // is destroyed before the worker's control block would stop it.
-    void EndWorker();
+    // The last step of WinMain, however the run ended (a quit that came from
+    // outside before the main window could take it skips Exit): shuts down if
+    // that has not happened, and ends the recognition worker before the global
+    // objects go away, since the history store, which the worker may be using
+    // in the middle of a frame, is destroyed before the worker's control block
+    // would stop it.
+    void EndRun();
     // Resume (true): the camera comes back and recognition goes on. Pause
     // (false): recognition stops after the current frame and the camera is
     // released. The calibration keeps the camera running either way.

@@ -5,7 +5,6 @@
 
 #include "app/HistoryDialog.h"
 #include "app/ResultsDialog.h"
-#include "app/Settings.h"
 #include "app/res/Resource.h"
 #include "camera/Camera.h"
 #include "content/ContentPlatform.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/Window.h"
 #include "recognition/Recognition.h"
+#include "settings/Settings.h"
 
 #include <string>
 

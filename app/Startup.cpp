@@ -4,12 +4,10 @@
 
 #include "app/Application.h"
 
-#include "app/Settings.h"
 #include "app/res/Resource.h"
 #include "base/Assert.h"
 #include "camera/Camera.h"
 #include "content/ContentPlatform.h"
-#include "content/ScanResult.h"
 #include "history/History.h"
 #include "net/Log.h"
 #include "platform/device/Power.h"
@@ -22,6 +20,8 @@
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
 #include "recognition/Recognition.h"
+#include "recognition/ScanResult.h"
+#include "settings/Settings.h"
 
 #include <cstdlib>
 
@@ -181,7 +181,8 @@ void CApplication::Exit() {
     PostQuitMessage(0);
 }
 
-void CApplication::EndWorker() {
+void CApplication::EndRun() {
+    if (!m_bShutDown) Shutdown();
     // A result found now goes to no window: nobody would handle it.
     SetContentMainWindow(nullptr);
     g_Recognition.Exit();

@@ -16,7 +16,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*pszCmdLin
         }
         nResult = static_cast<int>(msg.wParam);
     }
-    g_App.EndWorker();
+    g_App.EndRun();
     return nResult;
 }
 

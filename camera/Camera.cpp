@@ -1,8 +1,8 @@
 #include "camera/Camera.h"
 
-#include "app/Settings.h"
 #include "base/Assert.h"
 #include "net/Log.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <cstdio>

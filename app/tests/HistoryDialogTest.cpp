@@ -3,13 +3,13 @@
 // selected entry a second time).
 
 #include "app/HistoryDialog.h"
-#include "app/Settings.h"
 #include "app/res/Resource.h"
 #include "app/tests/ProgramRun.h"
 #include "content/ContentPlatform.h"
 #include "history/History.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Window.h"
+#include "settings/Settings.h"
 #include "tools/testsupport/Poll.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 

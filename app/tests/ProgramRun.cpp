@@ -1,11 +1,11 @@
 #include "app/tests/ProgramRun.h"
 
-#include "app/Settings.h"
 #include "content/Classifier.h"
-#include "history/HistoryFormat.h"
-#include "history/RecordStream.h"
+#include "content/ItemRecords.h"
+#include "content/RecordStream.h"
 #include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
+#include "settings/Settings.h"
 #include "tools/testsupport/QrEncoder.h"
 #include "tools/testsupport/SymbolImage.h"
 

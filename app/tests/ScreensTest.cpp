@@ -1,8 +1,8 @@
 // The results dialog for every kind of code and the history dialog, reached by
 // scanning, at both screen sizes, with screenshots kept for people to look at.
 
-#include "app/Settings.h"
 #include "app/tests/ProgramRun.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // dialogs and power transitions, the settings' moments, the menu commands and
 // the update boxes.
 
-#include "app/Settings.h"
 #include "app/tests/ProgramRun.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,6 @@
 // closed: the service reaps the process itself.
 
 #include "base/Types.h"
-#include "platform/ui/UiTypes.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;

@@ -1,10 +1,10 @@
 #include "platform/ui/Presenter.h"
 
 #include "platform/device/Power.h"
-
-#include "platform/ui/Program.h"
+#include "platform/ui/Activation.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/WindowSystem.h"
 
 #include <SDL.h>
 
@@ -96,17 +96,17 @@ public:
         }
     }
 
-    int PumpIntervalMs() const override { return kPumpIntervalMs; }
-
     // A minimised window is the phone with its screen off: the device's power
-    // goes off, and on again when the window comes back.
+    // goes off, and on again when the window comes back. Coming back into the
+    // window after another program (a browser it started) brings it in front.
     static void HandleWindowEvent(Uint8 nEvent) {
         if (nEvent == SDL_WINDOWEVENT_EXPOSED) MarkScreenDirty();
-        // Back in this window after another program (a browser it started).
-        if (nEvent == SDL_WINDOWEVENT_FOCUS_GAINED && OtherProgramInFront()) SetOtherProgramInFront(false);
         if (nEvent == SDL_WINDOWEVENT_MINIMIZED) SimulatePowerTransition(false);
         if (nEvent == SDL_WINDOWEVENT_RESTORED) SimulatePowerTransition(true);
+        if (nEvent == SDL_WINDOWEVENT_FOCUS_GAINED && OtherProgramInFront()) SetOtherProgramInFront(false);
     }
+
+    int PumpIntervalMs() const override { return kPumpIntervalMs; }
 
     void BringToFront() override { SDL_RaiseWindow(m_pWindow); }
 
