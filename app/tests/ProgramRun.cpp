@@ -6,6 +6,7 @@
 #include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
 #include "settings/Settings.h"
+#include "tools/testsupport/Poll.h"
 #include "tools/testsupport/QrEncoder.h"
 #include "tools/testsupport/SymbolImage.h"
 
@@ -15,11 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
@@ -142,10 +141,8 @@ CRun CProgramTest::Finish(pid_t pid, const std::string& strTag) {
     CRun run;
     if (pid <= 0) return run;
     int nStatus = 0;
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
     pid_t nDone = 0;
-    while ((nDone = waitpid(pid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PollUntil([&] { return (nDone = waitpid(pid, &nStatus, WNOHANG)) != 0; }, kRunTimeoutSeconds * 1000);
     if (nDone == 0) {
         ADD_FAILURE() << "the program did not end within " << kRunTimeoutSeconds << " s";
         kill(pid, SIGKILL);

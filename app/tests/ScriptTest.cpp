@@ -2,19 +2,17 @@
 // start, its menu, the about box, the tutorial and the script's own errors.
 
 #include "app/tests/ProgramRun.h"
+#include "tools/testsupport/Poll.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using ScriptTest = CProgramTest;
 
 std::vector<std::string> Texts(const std::vector<CMenuLine>& vLines) {
@@ -158,9 +156,7 @@ TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
 TEST_F(ScriptTest, ASecondStartOnlyBringsTheFirstForward) {
     pid_t pidFirst = Start("expect Меню 10000\nwait 8000\nquit\n", "", "first");
     // The first instance is up once it prints its screen.
-    auto tEnd = std::chrono::steady_clock::now() + 30s;
-    while (OutputSoFar("first").find("[screen]") == std::string::npos && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(20ms);
+    PollUntil([&] { return OutputSoFar("first").find("[screen]") != std::string::npos; }, 30000);
     CRun second = Run("", "", "second");
     CRun first = Finish(pidFirst, "first");
     EXPECT_EQ(second.m_nExit, 0) << second.m_strErr;

@@ -5,12 +5,11 @@
 
 #include "app/tests/ProgramRun.h"
 #include "settings/Settings.h"
+#include "tools/testsupport/Poll.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -203,9 +202,7 @@ TEST_F(ShellTest, SettingsReachTheRegistryAtTheirMomentOnly) {
     pid_t pid = Start("expect Меню 15000\n" + std::string(kMenuSettings) + "dump\nkey right-soft\n" + strToggles +
                           "dump\nkey right-soft\nwait 60000\n",
                       "", "crash");
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
-    while (Dumps(OutputSoFar("crash")).size() < 2 && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PollUntil([&] { return Dumps(OutputSoFar("crash")).size() >= 2; }, kRunTimeoutSeconds * 1000);
     CRun crash = Kill(pid, "crash");
     std::vector<std::string> vDumps = Dumps(crash.m_strOut);
     ASSERT_EQ(vDumps.size(), 2u) << crash.m_strOut << crash.m_strErr;
