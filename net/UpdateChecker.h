@@ -44,6 +44,10 @@ public:
     std::atomic<HINTERNET> m_hCheckInternet{nullptr};
 };
 
+// The program's update checker, defined with the other global objects of the
+// program, last of them.
+extern CUpdateChecker g_UpdateChecker;
+
 // One check against the product server: true when a newer version exists, with
 // its download address in pszAddress (kDownloadAddressChars, UpdateFile.h);
 // pszAddress stays empty otherwise. phInternet receives the session handle

@@ -36,6 +36,7 @@ TEST(InstallTest, SecondRunChangesNothingAndKeepsValues) {
     ASSERT_TRUE(bOk) << strFirst;
     EXPECT_NE(strFirst.find("created registry key"), std::string::npos) << strFirst;
     EXPECT_TRUE(fs::is_directory(root.Path() / "Program Files" / "Moxel"));
+    EXPECT_TRUE(fs::is_directory(root.Path() / "My Documents"));
 
     HKEY hKey = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Moxel", 0, 0, &hKey), ERROR_SUCCESS);
