@@ -1,5 +1,9 @@
 #include "qr/Contour.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+
 #include "base/Assert.h"
 #include "qr/ImageView.h"
 
@@ -17,7 +21,7 @@ constexpr int kDirRight = 3;
 constexpr int kDirDown = 5;
 constexpr int kDirLeft = 7;
 
-// The four axis rays a trace starts from, in the order they are tried (on equal
+// The four axis rays a trace starts from, in their order of precedence (on equal
 // distances the first one wins), each with the direction the boundary walk then
 // starts in.
 struct CAxis {
@@ -25,6 +29,12 @@ struct CAxis {
     int nDirection;
 };
 constexpr CAxis s_Axes[4] = {{0, -1, kDirUp}, {0, 1, kDirDown}, {-1, 0, kDirLeft}, {1, 0, kDirRight}};
+// The order the rays are walked in. Any order chooses the same start, since a
+// candidate is judged by its distance and then by its ray's precedence; the nearest
+// search walks the sideways rays first, which end within a pixel or two from the
+// seeds the finder search gives, so that the others can stop at that distance.
+constexpr int s_nAllRays[4] = {0, 1, 2, 3};
+constexpr int s_nSidewaysFirst[4] = {2, 3, 0, 1};
 
 // Marks "no boundary found yet" for the nearest-boundary start search.
 constexpr int kNoDistance = 65535;
@@ -32,20 +42,24 @@ constexpr int kNoDistance = 65535;
 struct CStart {
     int x = 0;
     int y = 0;
-    int nDirection = 0;
+    int nAxis = 0;
     int nDistance = 0;
 };
 
-// Walks the four axis rays from (x, y), each while the next pixel outward still
-// lies in the closed window x0 .. x1, y0 .. y1, and offers every ray's first
-// boundary: the pixel where isBoundary(here, next) holds, with its distance.
-template <typename FBoundary, typename FOffer>
-void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, FBoundary isBoundary, FOffer offer) {
-    for (const CAxis& axis : s_Axes) {
+// Walks the four axis rays from (x, y) in the given order, each while the next
+// pixel outward still lies in the closed window x0 .. x1, y0 .. y1 and while a
+// boundary there could still be chosen (isWorthWalking), and offers each ray's
+// first boundary: the pixel where isBoundary(here, next) holds, with its distance.
+template <typename FBoundary, typename FWorth, typename FOffer>
+void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, const int (&nOrder)[4], FBoundary isBoundary,
+                         FWorth isWorthWalking, FOffer offer) {
+    for (int nAxis : nOrder) {
+        const CAxis& axis = s_Axes[nAxis];
         int nx = x + axis.dx, ny = y + axis.dy;
-        for (int nDistance = 0; nx >= x0 && nx <= x1 && ny >= y0 && ny <= y1; ++nDistance) {
+        for (int nDistance = 0; nx >= x0 && nx <= x1 && ny >= y0 && ny <= y1 && isWorthWalking(nAxis, nDistance);
+             ++nDistance) {
             if (isBoundary(nx - axis.dx, ny - axis.dy, nx, ny)) {
-                offer(nx - axis.dx, ny - axis.dy, nDistance, axis.nDirection);
+                offer(nx - axis.dx, ny - axis.dy, nDistance, nAxis);
                 break;
             }
             nx += axis.dx;
@@ -57,7 +71,7 @@ void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, FBoundary
 }  // namespace
 
 bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
-                             const QRRect& rcWindow, int nMaxPoints) {
+                             const QRRect& rcWindow, const CTraceLimits& limits) {
     m_Points.clear();
     const qr::CImageView image(pImage, nWidth, nHeight);
     CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
@@ -68,18 +82,21 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
     // The nearest place on the four rays where the colour changes.
     CStart best;
     best.nDistance = kNoDistance;
+    auto beatsBest = [&](int nAxis, int nDistance) {
+        return nDistance < best.nDistance || (nDistance == best.nDistance && nAxis < best.nAxis);
+    };
     OfferAxisBoundaries(
-        nSeedX, nSeedY, window.x0, window.y0, window.x1, window.y1,
-        [&](int x, int y, int nx, int ny) { return image.At(x, y) != image.At(nx, ny); },
-        [&](int x, int y, int nDistance, int nDirection) {
-            if (nDistance < best.nDistance) best = {x, y, nDirection, nDistance};
+        nSeedX, nSeedY, window.x0, window.y0, window.x1, window.y1, s_nSidewaysFirst,
+        [&](int x, int y, int nx, int ny) { return image.At(x, y) != image.At(nx, ny); }, beatsBest,
+        [&](int x, int y, int nDistance, int nAxis) {
+            if (beatsBest(nAxis, nDistance)) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == kNoDistance) return false;
-    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits);
 }
 
 bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
-                               const QRRect& rcWindow, int nMaxPoints) {
+                               const QRRect& rcWindow, const CTraceLimits& limits) {
     m_Points.clear();
     const qr::CImageView image(pImage, nWidth, nHeight);
     QRPoint ptSize = qr::RectSize(rcWindow);
@@ -95,18 +112,85 @@ bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeig
     CStart best;
     best.nDistance = 0;
     OfferAxisBoundaries(
-        cx, cy, window.x0, window.y0, window.x1, window.y1,
+        cx, cy, window.x0, window.y0, window.x1, window.y1, s_nAllRays,
         [&](int x, int y, int nx, int ny) { return image.At(x, y) == nColour && image.At(nx, ny) != nColour; },
-        [&](int x, int y, int nDistance, int nDirection) {
-            if (nDistance > best.nDistance) best = {x, y, nDirection, nDistance};
+        [](int, int) { return true; },
+        [&](int x, int y, int nDistance, int nAxis) {
+            if (nDistance > best.nDistance) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == 0) return false;
-    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits);
 }
 
+namespace {
+
+// The walk of Follow over a window in pixels that are all inside (kChecked false)
+// or partly at the image's border (kChecked true, every neighbour read checked).
+// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open.
+template <bool kChecked>
+bool WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int wy0, int wx1, int wy1,
+                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, QRRect& rcBounds) {
+    const std::ptrdiff_t nRow = image.Width();
+    const int nColour = image.At(x, y);
+    // The pixel's place, moved along with the walk where no read needs a check.
+    const std::uint8_t* p = kChecked ? nullptr : image.PixelPointer(x, y);
+    auto sameNeighbours = [&]() -> unsigned {
+        if constexpr (kChecked) {
+            return image.NeighboursEqualTo(x, y, nColour);
+        } else {
+            const std::uint8_t* pAbove = p - nRow;
+            const std::uint8_t* pBelow = p + nRow;
+            return static_cast<unsigned>(pAbove[-1] == nColour) | static_cast<unsigned>(pAbove[0] == nColour) << 1 |
+                   static_cast<unsigned>(pAbove[1] == nColour) << 2 | static_cast<unsigned>(p[1] == nColour) << 3 |
+                   static_cast<unsigned>(pBelow[1] == nColour) << 4 | static_cast<unsigned>(pBelow[0] == nColour) << 5 |
+                   static_cast<unsigned>(pBelow[-1] == nColour) << 6 | static_cast<unsigned>(p[-1] == nColour) << 7;
+        }
+    };
+    const unsigned nWindowWidth = static_cast<unsigned>(wx1 - wx0), nWindowHeight = static_cast<unsigned>(wy1 - wy0);
+    // The extreme points so far, against the limits of the box.
+    int nMinX = INT_MAX, nMaxX = INT_MIN, nMinY = INT_MAX, nMaxY = INT_MIN;
+    bool bFirstSet = false;
+    int nFirstX = 0, nFirstY = 0, nFirstD = 0;
+    for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
+        // The first of directions d + 1 .. d + 7 (turning clockwise) whose neighbour
+        // has the region's colour; none leaves the walk where it is.
+        const unsigned nSame = sameNeighbours();
+        const unsigned nTurned = ((nSame >> d) | (nSame << (8 - d))) & 0xFEu;
+        if (nTurned != 0) {
+            const int n = (d + std::countr_zero(nTurned)) & 7;
+            x += s_nDx[n];
+            y += s_nDy[n];
+            if constexpr (!kChecked) p += s_nDy[n] * nRow + s_nDx[n];
+            d = s_nNextBase[n];
+            vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
+            nMinX = std::min(nMinX, x), nMaxX = std::max(nMaxX, x);
+            nMinY = std::min(nMinY, y), nMaxY = std::max(nMaxY, y);
+            if (std::max(nMaxX, limits.nCoverRight) - std::min(nMinX, limits.nCoverLeft) > limits.nMaxWidth ||
+                std::max(nMaxY, limits.nCoverBottom) - std::min(nMinY, limits.nCoverTop) > limits.nMaxHeight)
+                return false;
+            if (static_cast<long long>(vPoints.size()) > limits.nMaxPoints) return false;
+        }
+        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) {
+            if (vPoints.empty()) return false;
+            rcBounds = {static_cast<float>(nMinX), static_cast<float>(nMinY), static_cast<float>(nMaxX),
+                        static_cast<float>(nMaxY)};
+            return true;
+        }
+        if (static_cast<unsigned>(x - wx0) >= nWindowWidth || static_cast<unsigned>(y - wy0) >= nWindowHeight) return false;
+        if (!bFirstSet) {
+            bFirstSet = true;
+            nFirstX = x;
+            nFirstY = y;
+            nFirstD = d;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
-                      const QRRect& rcWindow, int nMaxPoints) {
-    const int nColour = image.At(nStartX, nStartY);
+                      const QRRect& rcWindow, const CTraceLimits& limits) {
     QRPoint ptSize = qr::RectSize(rcWindow);
     int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
     if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
@@ -117,41 +201,20 @@ bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int
         static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
     long long nMaxSteps = 8 * nWindowPixels + 8;
 
-    // Neighbour offsets, for pixels away from the image border.
-    std::ptrdiff_t nOffset[8];
-    for (int n = 0; n < 8; ++n) nOffset[n] = image.NeighbourOffset(s_nDx[n], s_nDy[n]);
-
-    int x = nStartX, y = nStartY, d = nDirection;
-    bool bFirstSet = false;
-    int nFirstX = 0, nFirstY = 0, nFirstD = 0;
-    for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
-        const bool bInterior = image.HoldsNeighbours(x, y);
-        const std::uint8_t* pHere = bInterior ? image.Neighbourhood(x, y) : nullptr;
-        for (int k = 1; k < 8; ++k) {
-            int n = (d + k) & 7;
-            int nNeighbour = bInterior ? pHere[nOffset[n]] : image.At(x + s_nDx[n], y + s_nDy[n]);
-            if (nNeighbour == nColour) {
-                x += s_nDx[n];
-                y += s_nDy[n];
-                d = s_nNextBase[n];
-                m_Points.push_back({static_cast<float>(x), static_cast<float>(y)});
-                break;
-            }
-        }
-        if (static_cast<long long>(m_Points.size()) > nMaxPoints) return false;
-        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return !m_Points.empty();
-        bool bOutside = window.bClosedRight
-                            ? (x < window.x0 || x > window.x1 || y < window.y0 || y > window.y1)
-                            : (x < window.x0 || x >= window.x1 || y < window.y0 || y >= window.y1);
-        if (bOutside) return false;
-        if (!bFirstSet) {
-            bFirstSet = true;
-            nFirstX = x;
-            nFirstY = y;
-            nFirstD = d;
-        }
-    }
-    return false;
+    // The window's pixels, half-open; its right and bottom edges belong to it when closed.
+    const int wx0 = window.x0, wy0 = window.y0;
+    const int wx1 = window.bClosedRight ? window.x1 + 1 : window.x1;
+    const int wy1 = window.bClosedRight ? window.y1 + 1 : window.y1;
+    // The walk reads neighbours only around pixels of the window (the start, and
+    // every pixel it moves to while it stays inside), so a window one pixel clear of
+    // the image's border needs no check on any read.
+    const bool bClear = wx0 >= 1 && wy0 >= 1 && wx1 <= image.Width() - 1 && wy1 <= image.Height() - 1 &&
+                        nStartX >= wx0 && nStartX < wx1 && nStartY >= wy0 && nStartY < wy1;
+    if (bClear)
+        return WalkBoundary<false>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points,
+                                   m_rcBounds);
+    return WalkBoundary<true>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points,
+                              m_rcBounds);
 }
 
 void CContour::Analyse(int nFlags) {

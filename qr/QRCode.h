@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "qr/BinaryColumns.h"
 #include "qr/Contour.h"
 #include "qr/Geometry.h"
 #include "qr/ImageView.h"
@@ -125,8 +126,18 @@ private:
     bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
-    bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]) const;
+    // The horizontal runs through a row position: the three colour changes on each
+    // side of the run that holds it, kept for every other position of that run.
+    struct CRowEdges {
+        std::uint32_t nStamp = 0;    // the Locate that found them
+        int nFirst = 0, nLast = -1;  // the run's pixels
+        bool bPattern = false;       // three changes each way, in the finder's proportions
+        int h[6] = {};
+    };
+    bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]);
+    void FindRowEdges(int x, int y, CRowEdges& row) const;
     bool TraceRings(const int* h, const int* pVertical, int y, CContour& inner, CContour& outer) const;
+    void StartSearch();
     bool SearchExhausted(const CPatternList& patterns) const;
     static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
@@ -134,11 +145,18 @@ private:
     bool LegsAgree() const;
     unsigned VersionFromBlock(bool bTopRight, float fEstimate) const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
+    // The grey value at each point of the current grid (CImageView::kOutside where
+    // a point leaves the frame), or nullptr without a grid.
+    const std::int16_t* GridGreys();
 
     CPatternList m_Patterns;            // the finder patterns of the current frame
     std::uint32_t m_nColumnCounter = 0;  // columns of the current frame scanned so far
     CContour m_ContourInner, m_ContourOuter;  // scratch of the candidate traces
+    CBinaryColumns m_Columns;         // the binary image's columns, packed as the scan reaches them
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
+    std::vector<CRowEdges> m_vRowEdges;  // per row, the last horizontal walks of this frame
+    std::uint32_t m_nRowStamp = 0;
+    std::vector<std::int16_t> m_vGridGreys;  // GridGreys of the current grid; emptied by BuildGrid
     int m_nCandidates = 0;            // work done by the current Locate, against its limits
     int m_nConfirmations = 0;
 };

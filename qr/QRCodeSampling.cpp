@@ -11,6 +11,7 @@ bool CQRCode::BuildGrid() {
     const int N = m_nDimension;
     if (N < qr::Dimension(QR_MIN_VERSION)) return false;
     const int nSide = N + 2;
+    m_vGridGreys.clear();
     std::unique_ptr<QRPoint[]> pGrid(new QRPoint[static_cast<std::size_t>(nSide) * nSide]);
     // One ring of modules outside the symbol is mapped too: the neighbour
     // correction of the outermost modules reads it.
@@ -29,12 +30,25 @@ bool CQRCode::BuildGrid() {
     return true;
 }
 
-bool CQRCode::SampleModules(bool bRowMajor) {
+const std::int16_t* CQRCode::GridGreys() {
     const qr::CImageView image = Grayscale();
-    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return false;
+    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return nullptr;
+    // The grey values under the grid points, read once per grid: both layouts and
+    // the neighbour correction read them several times over.
+    const std::size_t nPoints = static_cast<std::size_t>(m_nDimension + 2) * static_cast<std::size_t>(m_nDimension + 2);
+    if (m_vGridGreys.size() != nPoints) {
+        m_vGridGreys.resize(nPoints);
+        for (std::size_t i = 0; i < nPoints; ++i) m_vGridGreys[i] = static_cast<std::int16_t>(image.AtPoint(m_pGrid[i]));
+    }
+    return m_vGridGreys.data();
+}
+
+bool CQRCode::SampleModules(bool bRowMajor) {
+    const std::int16_t* pGreys = GridGreys();
+    if (pGreys == nullptr) return false;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return static_cast<int>(pGreys[r * nSide + c]); };
 
     // BuildGrid keeps every grid point inside the frame; a grid made for another
     // frame is refused here rather than read outside this one.
@@ -85,11 +99,11 @@ bool CQRCode::SampleBinaryModules(bool bRowMajor) {
 
 void CQRCode::RefineModules(bool bRowMajor, int T) {
     ASSERT(m_pImgGrayscale);
-    const qr::CImageView image = Grayscale();
-    if (image.IsEmpty() || !m_pGrid || !m_pModules) return;
+    const std::int16_t* pGreys = GridGreys();
+    if (pGreys == nullptr || !m_pModules) return;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return static_cast<int>(pGreys[r * nSide + c]); };
     const std::uint8_t nDarkIfLow = m_bInverted ? 0 : 1;
     for (int k = 0; k < N; ++k) {
         for (int l = 0; l < N; ++l) {
