@@ -24,17 +24,22 @@ void CBinaryColumns::Reset(const qr::CImageView& image) {
 }
 
 void CBinaryColumns::PackGroup(int nGroup) {
+    // Members are read into locals first: the byte stores below could otherwise
+    // alias them and force a reload after every store.
     const int x0 = nGroup * kGroupColumns;
     const int nColumns = std::min(kGroupColumns, m_Image.Width() - x0);
     const int nHeight = m_Image.Height();
-    std::uint8_t* pFirstColumn = &m_vBits[static_cast<std::size_t>(x0) * m_nBytesPerColumn];
+    const std::ptrdiff_t nStride = m_Image.Width();
+    const std::ptrdiff_t nColumnBytes = m_nBytesPerColumn;
+    const std::uint8_t* pPixels = m_Image.Row(0).pFirst + x0;
+    std::uint8_t* pFirstColumn = &m_vBits[static_cast<std::size_t>(x0) * static_cast<std::size_t>(nColumnBytes)];
     for (int y0 = 0; y0 < nHeight; y0 += 8) {
         // Eight rows of eight pixels: each row's light bits, moved down to bit r of
         // their own byte, make byte j the eight rows of column x0 + j.
         std::uint64_t nBlock = 0;
         const int nRows = std::min(8, nHeight - y0);
-        for (int r = 0; r < nRows; ++r) {
-            const std::uint8_t* pRow = m_Image.Row(y0 + r).pFirst + x0;
+        const std::uint8_t* pRow = pPixels + y0 * nStride;
+        for (int r = 0; r < nRows; ++r, pRow += nStride) {
             std::uint64_t nPixels = 0;
             if (nColumns == kGroupColumns) {
                 nPixels = qr::LoadPixels(pRow);
@@ -44,7 +49,7 @@ void CBinaryColumns::PackGroup(int nGroup) {
             nBlock |= NonZeroBytes(nPixels) >> (7 - r);
         }
         std::uint8_t* pByte = pFirstColumn + y0 / 8;
-        for (int j = 0; j < nColumns; ++j) pByte[static_cast<std::ptrdiff_t>(j) * m_nBytesPerColumn] = static_cast<std::uint8_t>(nBlock >> (8 * j));
+        for (int j = 0; j < nColumns; ++j, pByte += nColumnBytes) *pByte = static_cast<std::uint8_t>(nBlock >> (8 * j));
     }
     m_vPacked[static_cast<std::size_t>(nGroup)] = 1;
 }

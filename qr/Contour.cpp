@@ -71,8 +71,9 @@ void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, const int
 }  // namespace
 
 bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
-                             const QRRect& rcWindow, const CTraceLimits& limits) {
+                             const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
     m_Points.clear();
+    m_nCount = 0;
     const qr::CImageView image(pImage, nWidth, nHeight);
     CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
                    qr::RoundPixel(rcWindow.bottom), false};
@@ -92,12 +93,13 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
             if (beatsBest(nAxis, nDistance)) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == kNoDistance) return false;
-    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits, pMemo);
 }
 
 bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
-                               const QRRect& rcWindow, const CTraceLimits& limits) {
+                               const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
     m_Points.clear();
+    m_nCount = 0;
     const qr::CImageView image(pImage, nWidth, nHeight);
     QRPoint ptSize = qr::RectSize(rcWindow);
     int cx = qr::RoundPixel((rcWindow.left + rcWindow.right) * 0.5f - 0.5f);
@@ -119,21 +121,32 @@ bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeig
             if (nDistance > best.nDistance) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == 0) return false;
-    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits, pMemo);
 }
 
 namespace {
 
+// What a walk found, for the contour and the memo.
+struct CWalkOutcome {
+    bool bClosed = false;
+    int nLoX = 0, nLoY = 0, nHiX = 0, nHiY = 0;  // the box of its points
+    float fSumX = 0.0f, fSumY = 0.0f;            // their sums, in walking order
+};
+
 // The walk of Follow over a window in pixels that are all inside (kChecked false)
 // or partly at the image's border (kChecked true, every neighbour read checked).
-// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open.
+// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open. True when the walk
+// closed with points.
 template <bool kChecked>
-bool WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int wy0, int wx1, int wy1,
-                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, QRRect& rcBounds) {
+void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int wy0, int wx1, int wy1,
+                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, CWalkOutcome& outcome) {
     const std::ptrdiff_t nRow = image.Width();
     const int nColour = image.At(x, y);
-    // The pixel's place, moved along with the walk where no read needs a check.
+    // The pixel's place, moved along with the walk where no read needs a check, and
+    // how far each move takes it.
     const std::uint8_t* p = kChecked ? nullptr : image.PixelPointer(x, y);
+    std::ptrdiff_t nMoveOffset[8];
+    for (int n = 0; n < 8; ++n) nMoveOffset[n] = s_nDy[n] * nRow + s_nDx[n];
     auto sameNeighbours = [&]() -> unsigned {
         if constexpr (kChecked) {
             return image.NeighboursEqualTo(x, y, nColour);
@@ -147,8 +160,19 @@ bool WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
         }
     };
     const unsigned nWindowWidth = static_cast<unsigned>(wx1 - wx0), nWindowHeight = static_cast<unsigned>(wy1 - wy0);
-    // The extreme points so far, against the limits of the box.
-    int nMinX = INT_MAX, nMaxX = INT_MIN, nMinY = INT_MAX, nMaxY = INT_MIN;
+    auto outside = [&]() {
+        return static_cast<unsigned>(x - wx0) >= nWindowWidth || static_cast<unsigned>(y - wy0) >= nWindowHeight;
+    };
+    // The box of the points so far, and the same together with the box they must cover.
+    int nLoX = INT_MAX, nHiX = INT_MIN, nLoY = INT_MAX, nHiY = INT_MIN;
+    const int nCoverLoX = limits.nCoverLeft, nCoverHiX = limits.nCoverRight;
+    const int nCoverLoY = limits.nCoverTop, nCoverHiY = limits.nCoverBottom;
+    const std::size_t nMaxPoints = static_cast<std::size_t>(limits.nMaxPoints);
+    float fSumX = 0.0f, fSumY = 0.0f;
+    auto finish = [&](bool bClosed) {
+        outcome = {bClosed, nLoX, nLoY, nHiX, nHiY, fSumX, fSumY};
+    };
+
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
@@ -160,23 +184,20 @@ bool WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
             const int n = (d + std::countr_zero(nTurned)) & 7;
             x += s_nDx[n];
             y += s_nDy[n];
-            if constexpr (!kChecked) p += s_nDy[n] * nRow + s_nDx[n];
+            if constexpr (!kChecked) p += nMoveOffset[n];
             d = s_nNextBase[n];
             vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
-            nMinX = std::min(nMinX, x), nMaxX = std::max(nMaxX, x);
-            nMinY = std::min(nMinY, y), nMaxY = std::max(nMaxY, y);
-            if (std::max(nMaxX, limits.nCoverRight) - std::min(nMinX, limits.nCoverLeft) > limits.nMaxWidth ||
-                std::max(nMaxY, limits.nCoverBottom) - std::min(nMinY, limits.nCoverTop) > limits.nMaxHeight)
-                return false;
-            if (static_cast<long long>(vPoints.size()) > limits.nMaxPoints) return false;
+            fSumX += static_cast<float>(x);
+            fSumY += static_cast<float>(y);
+            nLoX = std::min(nLoX, x), nHiX = std::max(nHiX, x);
+            nLoY = std::min(nLoY, y), nHiY = std::max(nHiY, y);
+            if (std::max(nHiX, nCoverHiX) - std::min(nLoX, nCoverLoX) > limits.nMaxWidth ||
+                std::max(nHiY, nCoverHiY) - std::min(nLoY, nCoverLoY) > limits.nMaxHeight || vPoints.size() > nMaxPoints)
+                return finish(false);
         }
-        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) {
-            if (vPoints.empty()) return false;
-            rcBounds = {static_cast<float>(nMinX), static_cast<float>(nMinY), static_cast<float>(nMaxX),
-                        static_cast<float>(nMaxY)};
-            return true;
-        }
-        if (static_cast<unsigned>(x - wx0) >= nWindowWidth || static_cast<unsigned>(y - wy0) >= nWindowHeight) return false;
+        // The state after the first step is the one that closes the walk.
+        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return finish(!vPoints.empty());
+        if (outside()) return finish(false);
         if (!bFirstSet) {
             bFirstSet = true;
             nFirstX = x;
@@ -184,17 +205,52 @@ bool WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
             nFirstD = d;
         }
     }
-    return false;
+    finish(false);
+}
+
+// Whether points with this box and count break a walk's window (half-open) or limits.
+bool BreaksBounds(const CContourMemo::CWalk& walk, int wx0, int wy0, int wx1, int wy1, const CTraceLimits& limits) {
+    return walk.nLeft < wx0 || walk.nRight >= wx1 || walk.nTop < wy0 || walk.nBottom >= wy1 ||
+           std::max(walk.nRight, limits.nCoverRight) - std::min(walk.nLeft, limits.nCoverLeft) > limits.nMaxWidth ||
+           std::max(walk.nBottom, limits.nCoverBottom) - std::min(walk.nTop, limits.nCoverTop) > limits.nMaxHeight ||
+           walk.nPoints > limits.nMaxPoints;
 }
 
 }  // namespace
 
-bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
-                      const QRRect& rcWindow, const CTraceLimits& limits) {
-    QRPoint ptSize = qr::RectSize(rcWindow);
-    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
-    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+void CContourMemo::Reset() {
+    if (m_vSlots.empty()) m_vSlots.resize(kSlots);
+    if (++m_nStamp == 0) {
+        // After a wrap-around old stamps could match again: forget them all.
+        for (CWalk& walk : m_vSlots) walk.nStamp = 0;
+        m_nStamp = 1;
+    }
+}
 
+std::uint64_t CContourMemo::Key(int x, int y, int nDirection) {
+    return ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 3) | static_cast<std::uint64_t>(nDirection & 7)) +
+           1;
+}
+
+const CContourMemo::CWalk* CContourMemo::Find(int x, int y, int nDirection) const {
+    if (m_vSlots.empty()) return nullptr;
+    const std::uint64_t nKey = Key(x, y, nDirection);
+    const CWalk& walk = m_vSlots[SlotOf(nKey)];
+    return walk.nKey == nKey && walk.nStamp == m_nStamp ? &walk : nullptr;
+}
+
+void CContourMemo::Remember(int x, int y, int nDirection, const CWalk& walk) {
+    if (m_vSlots.empty()) return;
+    const std::uint64_t nKey = Key(x, y, nDirection);
+    CWalk& slot = m_vSlots[SlotOf(nKey)];
+    slot = walk;
+    slot.nKey = nKey;
+    slot.nStamp = m_nStamp;
+}
+
+bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
+                      const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
     // A boundary visits each window pixel in at most eight directions before it
     // must repeat a state; a walk longer than that can never close and is cut off.
     long long nWindowPixels =
@@ -205,16 +261,54 @@ bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int
     const int wx0 = window.x0, wy0 = window.y0;
     const int wx1 = window.bClosedRight ? window.x1 + 1 : window.x1;
     const int wy1 = window.bClosedRight ? window.y1 + 1 : window.y1;
+
+    // A walk from this start made before decides this one when it closed (its
+    // points are this walk's, inside these bounds or not) or when its points break
+    // these bounds already.
+    if (pMemo != nullptr) {
+        if (const CContourMemo::CWalk* pWalk = pMemo->Find(nStartX, nStartY, nDirection)) {
+            const bool bBreaks = BreaksBounds(*pWalk, wx0, wy0, wx1, wy1, limits);
+            if (bBreaks || (pWalk->bClosed && pWalk->nPoints + 2 < nMaxSteps)) {
+                if (bBreaks) return false;
+                m_nCount = pWalk->nPoints;
+                m_rcBounds = {static_cast<float>(pWalk->nLeft), static_cast<float>(pWalk->nTop),
+                              static_cast<float>(pWalk->nRight), static_cast<float>(pWalk->nBottom)};
+                m_ptCentroid = pWalk->ptCentroid;
+                return true;
+            }
+        }
+    }
+
+    QRPoint ptSize = qr::RectSize(rcWindow);
+    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
+    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
     // The walk reads neighbours only around pixels of the window (the start, and
     // every pixel it moves to while it stays inside), so a window one pixel clear of
     // the image's border needs no check on any read.
     const bool bClear = wx0 >= 1 && wy0 >= 1 && wx1 <= image.Width() - 1 && wy1 <= image.Height() - 1 &&
                         nStartX >= wx0 && nStartX < wx1 && nStartY >= wy0 && nStartY < wy1;
+    CWalkOutcome outcome;
     if (bClear)
-        return WalkBoundary<false>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points,
-                                   m_rcBounds);
-    return WalkBoundary<true>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points,
-                              m_rcBounds);
+        WalkBoundary<false>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
+    else
+        WalkBoundary<true>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
+    m_nCount = static_cast<int>(m_Points.size());
+    if (m_Points.empty()) return false;
+
+    CContourMemo::CWalk walk;
+    walk.bClosed = outcome.bClosed;
+    walk.nPoints = m_nCount;
+    walk.nLeft = outcome.nLoX, walk.nTop = outcome.nLoY, walk.nRight = outcome.nHiX, walk.nBottom = outcome.nHiY;
+    if (outcome.bClosed) {
+        // As Analyse computes them.
+        const float fScale = 1.0f / static_cast<float>(m_Points.size());
+        m_ptCentroid = {outcome.fSumX * fScale, outcome.fSumY * fScale};
+        m_rcBounds = {static_cast<float>(outcome.nLoX), static_cast<float>(outcome.nLoY), static_cast<float>(outcome.nHiX),
+                      static_cast<float>(outcome.nHiY)};
+        walk.ptCentroid = m_ptCentroid;
+    }
+    if (pMemo != nullptr) pMemo->Remember(nStartX, nStartY, nDirection, walk);
+    return outcome.bClosed;
 }
 
 void CContour::Analyse(int nFlags) {

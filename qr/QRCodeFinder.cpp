@@ -187,6 +187,7 @@ void CQRCode::StartSearch() {
     // A search from the first column reads the binary image as it is now, and
     // nothing remembered from an earlier image holds for it.
     m_Columns.Reset(Binary());
+    m_ContourMemo.Reset();
     m_vRowEdges.resize(static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
     if (++m_nRowStamp == 0) {
         // After a wrap-around old stamps could match again: forget them all.
@@ -266,7 +267,7 @@ bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {
     return cw <= kMaxSpanRatio * ch && ch <= kMaxSpanRatio * cw;
 }
 
-bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) const {
+bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) {
     const int pw = h[5] - h[0];
     const int ph = t[5] - t[0];
     QRRect rcInner = qr::ClampRect({static_cast<float>(h[0] + 1), static_cast<float>(t[0] + 1),
@@ -280,7 +281,8 @@ bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CCo
                                            [&](float f) { return CentreNotTooLarge(f, pw); });
     innerLimits.nMaxHeight = LargestPassing(kMaxCentreShare * static_cast<float>(ph),
                                             [&](float f) { return CentreNotTooLarge(f, ph); });
-    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner, innerLimits)) return false;
+    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner, innerLimits, &m_ContourMemo))
+        return false;
     QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
     if (!CentreNotTooLarge(ptInner.x, pw) || !CentreNotTooLarge(ptInner.y, ph)) return false;
 
@@ -303,10 +305,10 @@ bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CCo
     outerLimits.nCoverTop = static_cast<int>(inner.m_rcBounds.top);
     outerLimits.nCoverRight = static_cast<int>(inner.m_rcBounds.right);
     outerLimits.nCoverBottom = static_cast<int>(inner.m_rcBounds.bottom);
-    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, outerLimits)) return false;
+    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, outerLimits, &m_ContourMemo))
+        return false;
 
-    inner.Analyse(CContour::ANALYSE_CENTROID);
-    outer.Analyse(CContour::ANALYSE_CENTROID);
+    // Both traces leave their centroids and boxes.
     float fOffset = qr::VectorLength(outer.m_ptCentroid - inner.m_ptCentroid);
     if (fOffset > static_cast<float>(pw) * kCentroidTolerance) return false;
     if (!qr::RectContains(outer.m_rcBounds, inner.m_rcBounds)) return false;

@@ -113,8 +113,8 @@ bool CQRCode::FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) con
     QRPoint ptSize = qr::RectSize(rc);
     CTraceLimits limits;
     limits.nMaxPoints = qr::RoundPixel(kMaxRingWindowShare * (ptSize.x + ptSize.y));
+    // The trace leaves the centroid.
     if (!contour.TraceFromCentre(m_pImgBinarized, m_nWidth, m_nHeight, nRingColour, rc, limits)) return false;
-    contour.Analyse(CContour::ANALYSE_CENTROID);
     *pCentre = contour.m_ptCentroid;
     return true;
 }
