@@ -3,10 +3,10 @@
 // camera picture into decoded barcodes for the whole life of the application.
 //
 // Each pass waits until scanning is allowed (m_hRunEvent) and the picture is at rest,
-// copies the newest grayscale frame under the camera lock, binarizes it globally,
-// tries a QR reading, reads once more on the local binarization when only finder
-// patterns were found, and otherwise tries EAN. A success plays the scan sound (when
-// m_bSound is set) and is handed to the user interface, which the worker waits for.
+// copies the newest grayscale frame under the camera lock and scans it in the
+// per-frame order of CFrameScan (QR first, then EAN). A success plays the scan sound
+// (when m_bSound is set) and is handed to the user interface, which the worker
+// waits for.
 //
 // The thread owns its frame buffer, binarizer and readers. It shares with other
 // threads only this control block and the camera lock: the UI thread sets and
@@ -32,7 +32,8 @@ public:
 
     // Reads "Sound" into m_bSound (start-up, before the worker starts).
     void LoadSound();
-    // Writes m_bSound as "Sound" (at exit).
+    // Writes m_bSound as "Sound" (at exit), once LoadSound has read it: a run
+    // that ended before reading it (a failed start-up) leaves the stored value.
     void SaveSound() const;
 
     // Ends the worker: sets the stop event and waits for the thread at most
@@ -58,9 +59,12 @@ public:
     // starts. The thread does not own them.
     IFrameReaders* m_pReaders = nullptr;
     std::string m_strDumpPath = "binarized.bmp";
+
+private:
+    bool m_bSoundLoaded = false;
 };
 
-// The application's control block.
+// The application's control block, one of the program's global objects.
 extern CRecognition g_Recognition;
 
 // The thread procedure; pParameter is the CRecognition. Returns 0.

@@ -1,11 +1,16 @@
 #include "platform/ui/Automation.h"
 
+#include "platform/device/Power.h"
+#include "platform/fs/OutsideFile.h"
 #include "platform/image/ImageFile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
-#include "platform/ui/Program.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -14,8 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace ui {
 
@@ -29,6 +34,8 @@ constexpr int kPollMs = 20;
 // How long the program may take to end after "quit" (or the script's end).
 constexpr int kQuitWaitMs = 15000;
 constexpr int kMaxWaitMs = 3600 * 1000;
+// Scripts are typed by people: a megabyte is tens of thousands of lines.
+constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr int kScreenWaitMs = 10000;
 
 struct CKeyName {
@@ -48,13 +55,19 @@ std::string Trim(const std::string& str) {
     return str.substr(b, e - b + 1);
 }
 
-bool ParseMs(const std::string& str, int& nMs) {
+// A decimal number of at most nine digits.
+bool ParseNumber(const std::string& str, int& n) {
     if (str.empty() || str.size() > 9) return false;
     for (char c : str)
         if (c < '0' || c > '9') return false;
-    long n = std::stol(str);
-    if (n > kMaxWaitMs) return false;
-    nMs = static_cast<int>(n);
+    n = static_cast<int>(std::stol(str));
+    return true;
+}
+
+bool ParseMs(const std::string& str, int& nMs) {
+    int n = 0;
+    if (!ParseNumber(str, n) || n > kMaxWaitMs) return false;
+    nMs = n;
     return true;
 }
 
@@ -128,19 +141,20 @@ void DumpWindow(std::ostringstream& out, CWindowTable& table, HWND hWnd, int nDe
         << " text=" << Quote(p->m_strText) << " visible=" << ((p->m_dwStyle & WS_VISIBLE) ? 1 : 0)
         << " enabled=" << ((p->m_dwStyle & WS_DISABLED) ? 0 : 1) << " checked=0"
         << " rect=" << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
-    if (p->m_eKind == EWindowKind::MessageBox) out << " caption=" << Quote(p->m_strCaption);
+    if (CMessageBoxData* pBox = p->As<CMessageBoxData>()) out << " caption=" << Quote(pBox->m_strCaption);
     if (table.m_hActive && HandleKey(table.m_hActive) == HandleKey(hWnd)) out << " active";
     if (table.m_hFocus && HandleKey(table.m_hFocus) == HandleKey(hWnd)) out << " focused";
-    if (p->m_eKind == EWindowKind::ListBox) out << " items=" << p->m_vItems.size() << " selected=" << p->m_nCurSel;
+    if (CListBoxData* pList = p->As<CListBoxData>())
+        out << " items=" << pList->m_vItems.size() << " selected=" << pList->m_nCurSel;
     out << "\n";
-    if (p->m_eKind == EWindowKind::MenuBar) DumpMenuItems(out, p->m_hMenu, -1, strIndent + "  ");
+    if (CMenuBarData* pBar = p->As<CMenuBarData>()) DumpMenuItems(out, pBar->m_hMenu, -1, strIndent + "  ");
     for (HWND hChild : p->m_vChildren) DumpWindow(out, table, hChild, nDepth + 1);
 }
 
 // The texts of controls and message boxes that are shown (with their parents).
 void CollectWindowTexts(std::vector<std::u16string>& v) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
+    CTableLock lock;
+    CWindowTable& table = lock.Table();
     for (auto& [key, p] : table.m_mapWindows) {
         bool bShown = true;
         for (CWindowData* q = p.get(); q && bShown; q = table.Find(q->m_hParent))
@@ -149,7 +163,7 @@ void CollectWindowTexts(std::vector<std::u16string>& v) {
         // A top-level window's title is not shown: windows are full-screen,
         // without a caption.
         if (p->m_hParent || p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strText);
-        if (p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strCaption);
+        if (CMessageBoxData* pBox = p->As<CMessageBoxData>()) v.push_back(pBox->m_strCaption);
     }
 }
 
@@ -158,12 +172,11 @@ void CollectWindowTexts(std::vector<std::u16string>& v) {
 std::string DumpScreen() {
     std::ostringstream out;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        for (HWND h : table.m_vZOrder) {
-            CWindowData* p = table.Find(h);
+        CTableLock lock;
+        for (HWND h : lock.Table().m_vZOrder) {
+            CWindowData* p = lock.Find(h);
             if (!p || !(p->m_dwStyle & WS_VISIBLE)) continue;
-            DumpWindow(out, table, h, 0);
+            DumpWindow(out, lock.Table(), h, 0);
         }
     }
     int nLevel = 0;
@@ -196,18 +209,13 @@ bool ScreenShows(const std::u16string& strText) {
 }
 
 bool CAutomationScript::Load(const std::string& strPath, std::string& strError) {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) {
-        strError = "cannot read the script " + strPath;
+    std::string strText;
+    const LONG nRead = ReadOutsideFile(strPath, kMaxScriptBytes, &strText);
+    if (nRead != ERROR_SUCCESS) {
+        strError = "cannot read the script " + strPath + ": " + DescribeFileError(nRead);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        strError = "cannot read the script " + strPath;
-        return false;
-    }
-    LoadText(ss.str());
+    LoadText(strText);
     return true;
 }
 
@@ -261,12 +269,10 @@ bool CAutomationScript::Answer(const std::string& strWhich, std::string& strErro
     for (;;) {
         HWND hBox = nullptr;
         {
-            CWindowTable& table = CWindowTable::Get();
-            std::lock_guard lock(table.m_cs);
-            for (HWND h : table.m_vZOrder)
-                if (CWindowData* p = table.Find(h);
-                    p && p->m_eKind == EWindowKind::MessageBox && (p->m_dwStyle & WS_VISIBLE) && !p->m_bDialogEnded)
-                    hBox = h;
+            CTableLock lock;
+            for (HWND h : lock.Table().m_vZOrder)
+                if (CWindowData* p = lock.Find(h); p && (p->m_dwStyle & WS_VISIBLE))
+                    if (CMessageBoxData* pBox = p->As<CMessageBoxData>(); pBox && !pBox->m_modal.m_bEnded) hBox = h;
         }
         if (hBox) {
             HMENU hKeys = GetMenuBarMenu(SHFindMenuBar(hBox));
@@ -305,6 +311,80 @@ bool CAutomationScript::QuitAndWait(std::string& strError) {
     if (WaitProgramEnd(kQuitWaitMs)) return true;
     strError = "the program did not end";
     return false;
+}
+
+bool CAutomationScript::Power(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "on" && strArgs != "off") {
+        strError = "power takes on or off";
+        return false;
+    }
+    SimulatePowerTransition(strArgs == "on");
+    return true;
+}
+
+bool CAutomationScript::Foreground(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "other" && strArgs != "moxel") {
+        strError = "foreground takes other or moxel";
+        return false;
+    }
+    bool bOther = strArgs == "other";
+    std::uint64_t nSerial = LatestFrame().m_nSerial;
+    if (!RunOnScreenThread([bOther] { SetOtherProgramInFront(bOther); })) {
+        strError = "the program shows no screen";
+        return false;
+    }
+    WaitForFrame(0, nSerial, kKeySettleMs);
+    return true;
+}
+
+namespace {
+
+// The program's main window: its first top-level window that nobody owns.
+HWND MainWindow() {
+    CTableLock lock;
+    for (HWND h : lock.Table().m_vZOrder)
+        if (CWindowData* p = lock.Find(h); p && p->m_eKind == EWindowKind::Normal && !p->m_hOwner) return h;
+    return nullptr;
+}
+
+// "MESSAGE WPARAM [TEXT]", TEXT perhaps in double quotes.
+bool ParseSend(const std::string& strArgs, int& nMessage, int& nWParam, std::string& strText, bool& bText) {
+    std::istringstream in(strArgs);
+    std::string strMessage, strWParam;
+    in >> strMessage >> strWParam;
+    std::streamoff nRest = in.tellg();
+    strText = nRest < 0 ? std::string() : Trim(strArgs.substr(static_cast<std::size_t>(nRest)));
+    bText = !strText.empty();
+    if (bText && strText.front() == '"') {
+        if (strText.size() < 2 || strText.back() != '"') return false;
+        strText = strText.substr(1, strText.size() - 2);
+    }
+    return ParseNumber(strMessage, nMessage) && ParseNumber(strWParam, nWParam);
+}
+
+}  // namespace
+
+bool CAutomationScript::Send(const std::string& strArgs, std::string& strError) {
+    int nMessage = 0, nWParam = 0;
+    std::string strText;
+    bool bText = false;
+    if (!ParseSend(strArgs, nMessage, nWParam, strText, bText)) {
+        strError = "send takes a message number, a wParam number and optionally a text";
+        return false;
+    }
+    HWND hMain = MainWindow();
+    if (!hMain) {
+        strError = "the program has no main window";
+        return false;
+    }
+    // The sender waits until the program has handled the message, perhaps
+    // after a message box was answered, so it is a thread of its own; the text
+    // lives as long as that thread.
+    std::thread([hMain, nMessage, nWParam, str = ToU16(strText), bText] {
+        SendMessageW(hMain, static_cast<UINT>(nMessage), static_cast<WPARAM>(nWParam),
+                     bText ? reinterpret_cast<LPARAM>(str.c_str()) : 0);
+    }).detach();
+    return true;
 }
 
 bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& strError) {
@@ -351,6 +431,9 @@ bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& str
         return true;
     }
     if (strCommand == "answer") return Answer(strArgs, strError);
+    if (strCommand == "power") return Power(strArgs, strError);
+    if (strCommand == "foreground") return Foreground(strArgs, strError);
+    if (strCommand == "send") return Send(strArgs, strError);
     if (strCommand == "screenshot") {
         if (strArgs.empty()) {
             strError = "screenshot takes a file name";

@@ -2,8 +2,10 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/GdiInternal.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -52,8 +54,11 @@ struct CGdiTables {
     std::uintptr_t m_nNextObject = kFirstDynamicObject;
     std::uintptr_t m_nNextContext = 1;
     CFramebuffer* m_pTarget = nullptr;
+    std::vector<CPaintedText>* m_pTexts = nullptr;
     std::thread::id m_idTarget;
 };
+
+thread_local const CPaintTarget* t_pPaintTarget = nullptr;
 
 COLORREF SysColour(int nIndex) {
     switch (nIndex) {
@@ -129,14 +134,18 @@ HDC NewContext(HWND hWnd, bool bDraws, POINT ptOrigin, RECT rcClip) {
     return ContextHandle(nKey);
 }
 
-bool CopyContext(HDC hDC, CDeviceContext& dc) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapContexts.find(ContextKey(hDC));
-    if (it == t.m_mapContexts.end()) return false;
-    dc = it->second;
+// Copies an entry of one of the tables out under their lock; false when there
+// is none.
+template <typename T>
+bool CopyEntry(const std::map<std::uintptr_t, T>& map, std::uintptr_t nKey, T& out) {
+    std::lock_guard lock(Tables().m_mutex);
+    auto it = map.find(nKey);
+    if (it == map.end()) return false;
+    out = it->second;
     return true;
 }
+
+bool CopyContext(HDC hDC, CDeviceContext& dc) { return CopyEntry(Tables().m_mapContexts, ContextKey(hDC), dc); }
 
 template <typename F>
 auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fallback) {
@@ -147,19 +156,20 @@ auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fa
     return fn(it->second);
 }
 
-bool ObjectOf(HGDIOBJ h, CGdiObject& o) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapObjects.find(ObjectKey(h));
-    if (it == t.m_mapObjects.end()) return false;
-    o = it->second;
-    return true;
-}
+bool ObjectOf(HGDIOBJ h, CGdiObject& o) { return CopyEntry(Tables().m_mapObjects, ObjectKey(h), o); }
 
 CFramebuffer* Target() {
     CGdiTables& t = Tables();
     std::lock_guard lock(t.m_mutex);
     return t.m_idTarget == std::this_thread::get_id() ? t.m_pTarget : nullptr;
+}
+
+// Notes a text drawn into the frame being composed on this thread.
+void RecordPaintedText(const std::u16string& str, const RECT& rc) {
+    CGdiTables& t = Tables();
+    std::lock_guard lock(t.m_mutex);
+    if (t.m_idTarget == std::this_thread::get_id() && t.m_pTexts && !str.empty())
+        t.m_pTexts->push_back(CPaintedText{str, rc});
 }
 
 RECT ToScreen(const CDeviceContext& dc, const RECT& rc) {
@@ -170,12 +180,15 @@ RECT ToScreen(const CDeviceContext& dc, const RECT& rc) {
 
 }  // namespace
 
-void SetComposeTarget(CFramebuffer* pFramebuffer) {
+void SetComposeTarget(CFramebuffer* pFramebuffer, std::vector<CPaintedText>* pTexts) {
     CGdiTables& t = Tables();
     std::lock_guard lock(t.m_mutex);
     t.m_pTarget = pFramebuffer;
+    t.m_pTexts = pTexts;
     t.m_idTarget = std::this_thread::get_id();
 }
+
+const CPaintTarget* SetPaintTarget(const CPaintTarget* pTarget) { return std::exchange(t_pPaintTarget, pTarget); }
 
 bool BrushColour(HBRUSH hBrush, COLORREF& cr) {
     CGdiObject o;
@@ -203,8 +216,8 @@ HBITMAP CreateBitmapObject(int nWidth, int nHeight, std::vector<std::uint8_t> vR
 using namespace ui;
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint) {
-    if (!IsWindow(hWnd)) return nullptr;
-    const CPaintTarget* pTarget = CurrentPaintTarget();
+    if (!CLockedWindow{hWnd}) return nullptr;
+    const CPaintTarget* pTarget = t_pPaintTarget;
     HDC hDC = nullptr;
     if (pTarget && HandleKey(pTarget->m_hWnd) == HandleKey(hWnd)) {
         hDC = NewContext(hWnd, true, POINT{pTarget->m_rcScreen.left, pTarget->m_rcScreen.top}, pTarget->m_rcClip);
@@ -216,7 +229,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint) {
     if (pPaint) {
         pPaint->hdc = hDC;
         pPaint->fErase = FALSE;
-        GetClientRect(hWnd, &pPaint->rcPaint);
+        ClientRectOf(hWnd, pPaint->rcPaint);
     }
     return hDC;
 }
@@ -227,8 +240,8 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* pPaint) {
 }
 
 HDC GetDC(HWND hWnd) {
-    if (hWnd && !IsWindow(hWnd)) return nullptr;
-    const CPaintTarget* pTarget = CurrentPaintTarget();
+    if (hWnd && !CLockedWindow{hWnd}) return nullptr;
+    const CPaintTarget* pTarget = t_pPaintTarget;
     if (hWnd && pTarget && HandleKey(pTarget->m_hWnd) == HandleKey(hWnd))
         return NewContext(hWnd, true, POINT{pTarget->m_rcScreen.left, pTarget->m_rcScreen.top}, pTarget->m_rcClip);
     return NewContext(hWnd, false, POINT{}, RECT{});
@@ -409,6 +422,22 @@ BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize) {
     pSize->cx = CTextRenderer::Get().Width(std::u16string_view(pszText, static_cast<std::size_t>(nCount)), nPixels);
     pSize->cy = CTextRenderer::Get().LineHeight(nPixels);
     return TRUE;
+}
+
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits) {
+    constexpr int kMaxSide = 4096;  // no screen is larger
+    if (!pBits || nPlanes != 1 || (nBitCount != 8 && nBitCount != 24)) return nullptr;
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide) return nullptr;
+    std::size_t nPixels = static_cast<std::size_t>(nWidth) * nHeight;
+    const auto* p = static_cast<const std::uint8_t*>(pBits);
+    std::vector<std::uint8_t> vRgb;
+    if (nBitCount == 24) {
+        vRgb.assign(p, p + nPixels * 3);
+    } else {
+        vRgb.resize(nPixels * 3);
+        for (std::size_t i = 0; i < nPixels; ++i) vRgb[i * 3] = vRgb[i * 3 + 1] = vRgb[i * 3 + 2] = p[i];
+    }
+    return CreateBitmapObject(nWidth, nHeight, std::move(vRgb));
 }
 
 BOOL GetBitmapSize(HBITMAP hBitmap, SIZE* pSize) {

@@ -1,12 +1,14 @@
 #include "platform/ui/Program.h"
 
 #include "platform/device/Sound.h"
+#include "platform/services/Shell.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/InstanceLink.h"
-#include "platform/ui/MessageQueue.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Window.h"
 
 #include <unistd.h>
 
@@ -25,9 +27,6 @@ constexpr int kExitScriptFailed = 1;
 constexpr int kExitUsage = 2;
 // How long the program may take to end after the script has ended it.
 constexpr int kQuitWaitMs = 15000;
-
-std::mutex s_mutexQuit;
-std::function<void()> s_fnQuit;
 
 struct COptions {
     bool m_bHeadless = false;
@@ -90,21 +89,6 @@ HINSTANCE ProgramInstance() {
     return reinterpret_cast<HINSTANCE>(std::uintptr_t(0x10000));
 }
 
-void SetQuitHandler(std::function<void()> fnQuit) {
-    std::lock_guard lock(s_mutexQuit);
-    s_fnQuit = std::move(fnQuit);
-}
-
-void RequestQuit() {
-    std::function<void()> fnQuit;
-    {
-        std::lock_guard lock(s_mutexQuit);
-        fnQuit = s_fnQuit;
-    }
-    if (!fnQuit) fnQuit = [] { PostQuitMessage(0); };
-    ui::RunOnScreenThread(fnQuit);
-}
-
 int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     COptions options;
     if (!ParseOptions(argc, argv, options)) return kExitUsage;
@@ -132,6 +116,15 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
         });
     ui::SetPresenter(pPresenter.get());
     ui::EnableInstancePublishing(true);
+    // A browser that the program starts comes in front of it, as on the device:
+    // at once when the screen's thread started it, so that nothing the program
+    // does next still finds its own window in front.
+    SetProgramStartedHook([] {
+        if (ui::ScreenThread() == std::this_thread::get_id())
+            SetOtherProgramInFront(true);
+        else
+            ui::RunOnScreenThread([] { SetOtherProgramInFront(true); });
+    });
 
     bool bScriptOk = true;
     std::thread threadScript;
@@ -158,6 +151,7 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     script.NotifyProgramEnded();
     if (threadScript.joinable()) threadScript.join();
     if (threadTerminal.joinable()) threadTerminal.join();
+    SetProgramStartedHook(nullptr);
     ui::StopInstanceLink();
     if (bDesktop) SetSoundPlayer(nullptr);
     ui::SetPresenter(nullptr);

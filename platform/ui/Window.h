@@ -1,5 +1,6 @@
 #pragma once
-// Windows, window classes and window procedures.
+// Windows, window classes and window procedures (with the rectangle helpers of
+// Rect.h, which every caller of these needs).
 //
 // The window system keeps a retained tree of windows: top-level windows in
 // z-order, each with its child controls. Every window belongs to the thread that
@@ -13,6 +14,7 @@
 // its parent's client area. Windows have no caption or frame, so a window's
 // client area is its whole rectangle.
 
+#include "platform/ui/Rect.h"
 #include "platform/ui/UiTypes.h"
 
 ATOM RegisterClassW(const WNDCLASSW* pClass);
@@ -58,8 +60,15 @@ BOOL SetDlgItemTextW(HWND hDlg, int nId, LPCWSTR pszText);
 // under the same device root is found too: bringing that one forward with
 // SetForegroundWindow asks the other program to come to the front.
 HWND FindWindowW(LPCWSTR pszClass, LPCWSTR pszTitle);
+// SetForegroundWindow also brings this program back in front of another one.
 BOOL SetForegroundWindow(HWND hWnd);
+// Null while another program is in front.
 HWND GetForegroundWindow();
+// Another program of the device comes to the front (true) or goes (false):
+// while it is in front none of this program's windows is active, so the
+// active one gets WM_ACTIVATE with WA_INACTIVE, and keys go to nobody. Call
+// it on the screen's thread (see Screen.h).
+void SetOtherProgramInFront(bool bInFront);
 HWND GetActiveWindow();
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
@@ -67,10 +76,3 @@ HWND GetFocus();
 BOOL InvalidateRect(HWND hWnd, const RECT* pRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
 
-// Rectangle helpers.
-BOOL SetRect(RECT* pRect, int left, int top, int right, int bottom);
-BOOL InflateRect(RECT* pRect, int dx, int dy);
-BOOL OffsetRect(RECT* pRect, int dx, int dy);
-BOOL UnionRect(RECT* pDest, const RECT* pA, const RECT* pB);
-BOOL IntersectRect(RECT* pDest, const RECT* pA, const RECT* pB);
-BOOL IsRectEmpty(const RECT* pRect);

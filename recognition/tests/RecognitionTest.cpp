@@ -148,7 +148,7 @@ private:
 
 // What a QR reader and an EAN decoder would answer, scripted per pass, with a record
 // of what they were given.
-class CTestReaders final : public IFrameReaders {
+class CTestReaders final : public IFrameReaders, public IFrameScanReaders {
 public:
     struct CRead {
         std::vector<std::uint8_t> m_vBinarized;
@@ -169,6 +169,7 @@ public:
         return bFirst && m_bFirstDecodes;
     }
     std::int32_t GetQRState() const override { return m_nState; }
+    IFrameScanReaders& ScanReaders() override { return *this; }
     void ReportQR() override {
         ++m_nQRReports;
         m_nSoundsAtReport = static_cast<int>(GetPlayedSounds().size());
@@ -238,6 +239,14 @@ protected:
         int nBefore = m_readers.m_nPasses;
         m_source.ReleaseStillFrame();
         ASSERT_TRUE(PollUntil([&] { return m_readers.m_nPasses > nBefore; })) << "no pass ended";
+    }
+    // The same, waiting until the worker is back in its wait for the next frame, so
+    // that everything the pass does after its last reading is done too.
+    void RunWholePass() {
+        const int nWait = m_source.m_nWaits;
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(nWait); })) << "the worker is not waiting";
+        m_source.ReleaseStillFrame();
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(nWait + 1); })) << "no pass ended";
     }
 
     // First, so that every control block saves its "Sound" into an empty root.
@@ -419,7 +428,8 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     m_readers.m_nFirstState = QRS_PATTERNS_ONLY;
     m_source.SetFrame(frame);
     StartWorker();
-    RunOnePass();
+    ASSERT_TRUE(PollUntil([&] { return m_source.m_nWaits >= 1; }));
+    RunWholePass();
     EXPECT_EQ(m_control.m_bDumpBinarized, 0);
 
     // The image as it stood after the second reading: the local binarization.
@@ -430,7 +440,7 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     for (std::size_t i = 0; i < vLocal.size(); ++i) ASSERT_EQ(vFile[62 + i], vLocal[i] == 0 ? 0 : 1) << i;
 
     std::filesystem::remove(path);
-    RunOnePass();
+    RunWholePass();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -447,15 +457,17 @@ TEST(RecognitionSettingsTest, SoundIsReadAtStartAndWrittenAtExit) {
         const char* pszName;
         bool bKey;
         long long nStored;  // -1: no value
+        bool bLoad;  // false: the run ends before the setting is read
         std::uint8_t nBefore;
         std::uint8_t nLoaded;
         std::uint8_t nAtExit;
         long long nStoredAfter;  // -1: nothing written
     } cases[] = {
-        {"no key: the value in memory stays, nothing is written", false, -1, 0, 0, 1, -1},
-        {"key without value", true, -1, 0, 1, 0, 0},
-        {"stored 0", true, 0, 1, 0, 1, 1},
-        {"stored 7 counts as on", true, 7, 0, 1, 1, 1},
+        {"no key: the value in memory stays, nothing is written", false, -1, true, 0, 0, 1, -1},
+        {"key without value", true, -1, true, 0, 1, 0, 0},
+        {"stored 0", true, 0, true, 1, 0, 1, 1},
+        {"stored 7 counts as on", true, 7, true, 0, 1, 1, 1},
+        {"a start-up that failed before the read keeps the stored value", true, 0, false, 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -467,7 +479,7 @@ TEST(RecognitionSettingsTest, SoundIsReadAtStartAndWrittenAtExit) {
         {
             CRecognition control;
             control.m_bSound = c.nBefore;
-            control.LoadSound();
+            if (c.bLoad) control.LoadSound();
             EXPECT_EQ(control.m_bSound, c.nLoaded);
             control.m_bSound = c.nAtExit;
         }

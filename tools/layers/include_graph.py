@@ -16,7 +16,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SPLIT_FOLDERS = ("platform", "tools")
 SKIP_PARTS = {"tests", "fuzz", "build"}
 # Folders whose units must not include each other round in a loop either.
-LOOP_FREE_FOLDERS = ()
+LOOP_FREE_FOLDERS = ("platform/ui",)
 
 
 def folder_of(path):

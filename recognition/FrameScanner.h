@@ -1,17 +1,14 @@
 #pragma once
-// CFrameScanner: the per-frame recognition order of the recognition worker, on a
-// grayscale frame held in memory: global binarization, QR read, a second read on
-// the local binarization when finder patterns were found but no symbol frame, and
-// then the EAN scan. moxel-scan, the corpus tests and the benchmarks all go
-// through it, so they measure one and the same path. Owns its binarizer and
-// reader; one thread at a time.
+// CFrameScanner: the per-frame scan (CFrameScan) with the program's readers, for
+// frames that come one by one from files rather than from a camera: moxel-scan,
+// the corpus tests, the benchmarks and the fuzz targets. It reports each result
+// as a format and a UTF-8 text. Owns its readers; one thread at a time.
 
 #include <cstdint>
 #include <string>
 
-#include "ean/DecoderEAN.h"
-#include "qr/QRCode.h"
-#include "recognition/Binarizer.h"
+#include "recognition/FrameScan.h"
+#include "recognition/SymbolReaders.h"
 
 enum class EScanFormat { None, QR, EAN13, UPCA };
 
@@ -26,12 +23,16 @@ public:
     // Files are unrelated pictures, so the EAN repeat gate is off: a code is read
     // even when the previous frame held the same one.
     CFrameScanner();
+    CFrameScanner(const CFrameScanner&) = delete;
+    CFrameScanner& operator=(const CFrameScanner&) = delete;
 
     // Reads one frame (nWidth x nHeight bytes of luminance). True when a code was
     // decoded; result then holds it. A frame the binarizer refuses reads as nothing.
     bool Scan(const std::uint8_t* pFrame, int nWidth, int nHeight, CScanResult& result);
 
-    CQRCode& Reader() { return m_QRCode; }
+    // The readers, as the last scan left them.
+    const CQRCode& Reader() const { return m_readers.m_QRCode; }
+    const CDecoderEAN& EANReader() const { return m_readers.m_DecoderEAN; }
 
 private:
     // Keeps the text of an EAN code as the application shows it.
@@ -41,9 +42,8 @@ private:
         std::string m_strText;
     };
 
-    CBinarizer m_Binarizer;
-    CQRCode m_QRCode;
-    CDecoderEAN m_DecoderEAN;
+    CSymbolReaders m_readers;
+    CFrameScan m_scan{m_readers};
     CEANText m_EANText;
 };
 

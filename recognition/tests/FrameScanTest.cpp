@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 #include "tools/testsupport/QrEncoder.h"
 #include "tools/testsupport/SymbolImage.h"
 

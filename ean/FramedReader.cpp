@@ -1,24 +1,22 @@
-// Second reading of a scan line, for lines the usual reading could not decode:
-// small modules that the usual smoothing merges, stray marks in front of the quiet
-// zone that pass for a start guard, and blur that misleads a width model seeded
-// from a single space. It trusts a code only inside a complete symbol frame and
-// reads every digit group on its own scale, so a wrong start cannot carry on into
-// a plausible code.
+// The framed reading of a scan line, for lines the written reading could not
+// decode: small modules that the usual smoothing merges, stray marks in front of
+// the quiet zone that pass for a start guard, and blur that misleads a width model
+// seeded from a single space. It trusts a code only inside a complete symbol frame
+// and reads every digit group on its own scale.
 
-#include "ean/DecoderEAN.h"
-
-#include "ean/EANPatterns.h"
+#include "ean/LineReaders.h"
 
 #include <cmath>
 #include <cstdlib>
 
+namespace ean {
 namespace {
 
-// Smoothing windows of the second reading: 15 samples (one and a half pixels at
+// Smoothing windows of the framed reading: 15 samples (one and a half pixels at
 // ten samples per pixel), and 9, under one pixel, so that single modules of 1.5
 // pixels keep their contrast. The wider window finds edges between pixels more
 // finely, so it is tried first. (The usual 21-sample window has had its turn in
-// the first reading.)
+// the written reading.)
 constexpr int kMiddleSmoothRadius = 7;
 constexpr int kNarrowSmoothRadius = 4;
 
@@ -26,32 +24,15 @@ constexpr int kNarrowSmoothRadius = 4;
 // way always include a wide one at full contrast inside a symbol.
 constexpr int kEnvelope = 2;
 
-struct RunPass {
-    int nSmoothRadius;
-    int nEnvelope;
-};
-
-// The passes of the second reading, in order, until one gives a code.
-constexpr RunPass s_passes[] = {
+// The cuts of the framed reading, in order, until one gives a code.
+constexpr CRunCut s_cuts[] = {
     {kMiddleSmoothRadius, 0},
     {kNarrowSmoothRadius, 0},
     {kNarrowSmoothRadius, kEnvelope},
 };
 
-// An EAN-13 symbol from the first bar of its start guard to the last bar of its
-// end guard: 95 modules in 59 runs (3 + 6 x 4 + 5 + 6 x 4 + 3).
-constexpr int kSymbolModules = 95;
-constexpr int kSymbolRuns = 59;
-constexpr int kGuardRuns = 3;
-constexpr int kCentreGuardRuns = 5;
-constexpr int kRunsPerDigit = 4;
-constexpr int kDigitsPerHalf = 6;
-constexpr int kModulesPerDigit = 7;
-// Offsets of the parts of a symbol from its first guard bar, in runs.
-constexpr int kLeftGroups = kGuardRuns;                                    // 3
-constexpr int kCentreGuard = kLeftGroups + kDigitsPerHalf * kRunsPerDigit;  // 27
-constexpr int kRightGroups = kCentreGuard + kCentreGuardRuns;               // 32
-constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;    // 56
+// The cut that tells whether a line holds runs enough for a symbol: no smoothing.
+constexpr CRunCut kUnsmoothedCut = {0, 0};
 
 // A quiet zone is a space of at least this many modules: no space inside the
 // symbol is wider than four, so five can only lie outside it (the standard asks
@@ -59,7 +40,7 @@ constexpr int kEndGuard = kRightGroups + kDigitsPerHalf * kRunsPerDigit;    // 5
 constexpr float kMinQuietModules = 5.0f;
 
 // The three runs of a start guard candidate may each differ from their mean by
-// this share of it: far tighter than the usual search, which takes almost any
+// this share of it: far tighter than the written search, which takes almost any
 // three runs, yet wide enough for blur at a module of 1.5 pixels.
 constexpr float kGuardFit = 0.5f;
 
@@ -85,14 +66,15 @@ constexpr float kMinMatchMargin = 0.5f;
 // from the others: the learning needs a clear majority of the line.
 constexpr int kMaxCalibratedGroups = 4;
 
-constexpr std::uint8_t kLight = 255;
-
-// Offset from the first guard bar to the first run of digit group nGroup (0..11,
-// in order along the line).
-int GroupStart(int nGroup) {
-    return nGroup < kDigitsPerHalf ? kLeftGroups + nGroup * kRunsPerDigit
-                                   : kRightGroups + (nGroup - kDigitsPerHalf) * kRunsPerDigit;
-}
+// The finer samplings of a line and the extra lines are worth their cost only
+// where some cut of a voting line shows a start guard: three runs within kGuardFit
+// of their mean, behind a light run of at least this many of their widths. Weaker
+// than the frame test on purpose: the pixel-value line may merge small modules,
+// shrink the quiet zone by a stray mark or fit the guard loosely, which the finer
+// sampling then mends; but texture and noise, which cut as many runs, seldom put
+// such a guard behind so wide a space. (Three is the ratio the written start
+// guard search takes for a quiet zone.)
+constexpr float kHintQuietModules = 3.0f;
 
 float Modules(std::int32_t nLength, float fModule) { return static_cast<float>(nLength) / fModule; }
 
@@ -134,16 +116,6 @@ bool FitsSymbolFrame(const EANRun* pRuns) {
     return true;
 }
 
-// The finer readings of a line (between pixel centres, as a band) and the extra
-// lines are worth their cost only where some cut of a voting line shows a start
-// guard: three runs within kGuardFit of their mean, behind a light run of at least
-// this many of their widths. Weaker than the frame test above on purpose: the
-// pixel-value line may merge small modules, shrink the quiet zone by a stray mark
-// or fit the guard loosely, which the finer reading then mends; but texture and
-// noise, which cut as many runs, seldom put such a guard behind so wide a space.
-// (Three is the ratio the usual start guard search takes for a quiet zone.)
-constexpr float kHintQuietModules = 3.0f;
-
 // Whether the runs hold enough runs for a symbol frame and such a start guard.
 bool ShowsQuietGuard(const std::vector<EANRun>& vRuns) {
     const long long nRuns = static_cast<long long>(vRuns.size());
@@ -162,10 +134,9 @@ bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
     int nValid = 0;
     EANCode found;
     for (bool bBackward : {false, true}) {
-        std::int32_t digits[13] = {};
+        CDigits digits = {};
         EANCode candidate;
-        if (CDecoderEAN::ReadFramedDigits(vRuns, nGuard, bBackward, digits) &&
-            CDecoderEAN::CheckAndCompose(digits, candidate)) {
+        if (ReadFramedDigits(vRuns, nGuard, bBackward, digits) && CheckAndCompose(digits, candidate)) {
             found = candidate;
             ++nValid;
         }
@@ -175,13 +146,10 @@ bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
     return true;
 }
 
-
 // Expected width in modules of an element of m modules (index m, 1..4), for bars
 // (row 0) and spaces (row 1), in a group scaled to seven modules.
-using ElementWidths = float[2][5];
+using ElementWidths = float[2][kWidestElement + 1];
 constexpr ElementWidths s_nominalWidths = {{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}};
-
-int ColourIndex(const EANRun& run) { return run.colour == kLight ? 1 : 0; }
 
 // The group's runs in reading order, scaled so that they span seven modules; false
 // when they span nothing or the first run has the wrong colour for its half.
@@ -204,9 +172,9 @@ int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidth
     int nBest = -1;
     float fBest = 1.0e9f;
     float fSecond = 1.0e9f;
-    const int nPatterns = bLeft ? 20 : 10;
+    const int nPatterns = bLeft ? kPatterns : kEvenSet;
     for (int p = 0; p < nPatterns; ++p) {
-        const std::uint8_t* pPattern = p < 10 ? ean::kOddPatterns[p] : ean::kEvenPatterns[p - 10];
+        const std::uint8_t* pPattern = PatternWidths(p);
         float fError = 0.0f;
         for (int k = 0; k < kRunsPerDigit; ++k)
             fError += std::fabs(fWidths[k] - expected[ColourIndex(pGroup[k * nStep])][pPattern[k]]);
@@ -221,39 +189,40 @@ int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidth
     if (fBest > kMaxMatchError || fSecond - fBest < kMinMatchMargin) return -1;
     return nBest;
 }
+
 }  // namespace
 
-bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, bool* pCouldHold) {
-    EANLineBuffers buffers;
-    return RetryLine(vSamples, code, buffers, pCouldHold);
+EFramedReading ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers) {
+    bool bQuietGuard = false;
+    for (const CRunCut& cut : s_cuts) {
+        if (!ExtractBarRuns(vSamples, cut, buffers)) return EFramedReading::Nothing;
+        bQuietGuard = bQuietGuard || ShowsQuietGuard(buffers.vRuns);
+        if (ReadFramedRuns(buffers.vRuns, code)) return EFramedReading::Code;
+    }
+    return bQuietGuard ? EFramedReading::QuietGuard : EFramedReading::Nothing;
 }
 
-bool CDecoderEAN::RetryLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers,
-                            bool* pCouldHold) {
-    std::vector<EANRun>& vRuns = buffers.vRuns;
-    std::vector<EANRun>& vFramed = buffers.vFramed;
-    if (pCouldHold != nullptr) *pCouldHold = false;
-    for (const RunPass& pass : s_passes) {
-        if (!ExtractBarRuns(vSamples, pass.nSmoothRadius, pass.nEnvelope, vRuns, buffers)) return false;
-        // A symbol frame needs its runs and a quiet zone run on either side.
-        if (pCouldHold != nullptr && !*pCouldHold && ShowsQuietGuard(vRuns)) *pCouldHold = true;
-        for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
-            // Light guard bars: read the runs turned over, as the usual reading does.
-            vFramed = vRuns;
-            if (vFramed[g].colour == kLight)
-                for (EANRun& run : vFramed) run.colour = static_cast<std::uint8_t>(kLight - run.colour);
-            if (ReadFrame(vFramed, g, code)) return true;
-        }
+bool ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
+    EANLineBuffers buffers;
+    return ReadFramedLine(vSamples, code, buffers) == EFramedReading::Code;
+}
+
+bool ReadFramedRuns(std::vector<EANRun>& vRuns, EANCode& code) {
+    // The frame search looks at lengths only, so turning the runs over for one
+    // candidate leaves the search as it was.
+    for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
+        if (vRuns[g].colour == kLight) TurnOver(vRuns);
+        if (ReadFrame(vRuns, g, code)) return true;
     }
     return false;
 }
 
-bool CDecoderEAN::CutsSymbolRuns(const std::vector<std::uint8_t>& vSamples, EANLineBuffers& buffers) {
-    if (!ExtractBarRuns(vSamples, 0, 0, buffers.vRuns, buffers)) return false;
+bool CutsSymbolRuns(const std::vector<std::uint8_t>& vSamples, EANLineBuffers& buffers) {
+    if (!ExtractBarRuns(vSamples, kUnsmoothedCut, buffers)) return false;
     return static_cast<long long>(buffers.vRuns.size()) >= kSymbolRuns + 2;
 }
 
-int CDecoderEAN::FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
+int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     const long long nRuns = static_cast<long long>(vRuns.size());
     // A run before the guard (quiet zone), the symbol, and a run behind it.
     for (long long i = nFrom < 1 ? 1 : nFrom; i + kSymbolRuns < nRuns; ++i)
@@ -261,8 +230,7 @@ int CDecoderEAN::FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     return -1;
 }
 
-bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward,
-                                   std::int32_t (&digits)[13]) {
+bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, CDigits& digits) {
     if (nGuard < 1 || static_cast<long long>(nGuard) + kSymbolRuns >= static_cast<long long>(vRuns.size()))
         return false;
     // Forward, the left half comes first along the line. Backward, the line meets
@@ -291,13 +259,12 @@ bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard,
     // learn how wide each width comes out in the groups that matched, and match
     // the others against that.
     ElementWidths learnt = {};
-    int nCounts[2][5] = {};
+    int nCounts[2][kWidestElement + 1] = {};
     for (const Group& group : groups) {
         if (digits[group.nDigit] < 0) continue;
         float fWidths[kRunsPerDigit];
         ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
-        const int nPattern = digits[group.nDigit];
-        const std::uint8_t* pPattern = nPattern < 10 ? ean::kOddPatterns[nPattern] : ean::kEvenPatterns[nPattern - 10];
+        const std::uint8_t* pPattern = PatternWidths(digits[group.nDigit]);
         for (int k = 0; k < kRunsPerDigit; ++k) {
             const int c = ColourIndex(group.pFirst[k * nStep]);
             learnt[c][pPattern[k]] += fWidths[k];
@@ -305,7 +272,7 @@ bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard,
         }
     }
     for (int c = 0; c < 2; ++c)
-        for (int m = 1; m <= 4; ++m)
+        for (int m = 1; m <= kWidestElement; ++m)
             learnt[c][m] = nCounts[c][m] > 0 ? learnt[c][m] / static_cast<float>(nCounts[c][m]) : s_nominalWidths[c][m];
     for (const Group& group : groups) {
         if (digits[group.nDigit] >= 0) continue;
@@ -315,6 +282,8 @@ bool CDecoderEAN::ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard,
     return true;
 }
 
-int CDecoderEAN::MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
+int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
     return MatchAgainst(pGroup, nStep, bLeft, s_nominalWidths);
 }
+
+}  // namespace ean
