@@ -46,9 +46,7 @@ protected:
         return dwValue;
     }
     std::string FileText() {
-        std::string text;
-        ReadHostFile(m_File, 1 << 20, &text);
-        return text;
+        return ReadWholeFile(m_File);
     }
 
     CTempDeviceRoot m_Root;

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr char16_t s_szFolder[] = u"Program Files\\Moxel";
+// Where the device keeps the user's files; "Сохр. в файл" proposes it.
+constexpr char16_t s_szDocuments[] = u"My Documents";
 constexpr char16_t s_szSettingsKey[] = u"Software\\Apps\\Moxel";
 constexpr char16_t s_szSound[] = u"Windows\\msgbox.wav";
 
@@ -17,17 +19,44 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-bool InstallFolder(std::FILE* pOut, std::FILE* pErrors) {
+bool InstallFolder(const char16_t* pszFolder, const char* pszName, std::FILE* pOut, std::FILE* pErrors) {
     std::filesystem::path host;
-    if (!DevicePathToHost(std::u16string_view(s_szFolder), &host)) return false;
+    if (!DevicePathToHost(std::u16string_view(pszFolder), &host)) return false;
     std::error_code error;
     bool bExisted = std::filesystem::is_directory(host, error);
-    if (!CreateDeviceFolder(s_szFolder)) {
+    if (!CreateDeviceFolder(pszFolder)) {
         std::fprintf(pErrors, "moxel-install: cannot create the folder %s\n", host.c_str());
         return false;
     }
-    std::fprintf(pOut, "%s folder \"Program Files\\Moxel\" (%s)\n", bExisted ? "kept" : "created", host.c_str());
+    std::fprintf(pOut, "%s folder \"%s\" (%s)\n", bExisted ? "kept" : "created", pszName, host.c_str());
     return true;
+}
+
+// What a failed registry call means for the user; the registry has told why on
+// standard error already.
+const char* RegistryErrorText(LONG nResult) {
+    switch (nResult) {
+        case ERROR_BADDB: return "the registry file is damaged";
+        case ERROR_CANTREAD: return "the registry file cannot be read";
+        case ERROR_CANTWRITE: return "the registry file cannot be written";
+        default: return "the registry refused it";
+    }
+}
+
+// Nothing is installed while the registry cannot be used: the folder and the
+// sound without the key would leave a half installation behind.
+bool CheckRegistry(std::FILE* pErrors) {
+    HKEY hKey = nullptr;
+    const LONG nResult = RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &hKey);
+    if (nResult == ERROR_SUCCESS) {
+        RegCloseKey(hKey);
+        return true;
+    }
+    std::fprintf(pErrors,
+                 "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\": %s (error %d); nothing "
+                 "is installed\n",
+                 RegistryErrorText(nResult), static_cast<int>(nResult));
+    return false;
 }
 
 bool InstallSettingsKey(std::FILE* pOut, std::FILE* pErrors) {
@@ -36,8 +65,8 @@ bool InstallSettingsKey(std::FILE* pOut, std::FILE* pErrors) {
     LONG nResult = RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_szSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                    nullptr, &hKey, &dwDisposition);
     if (nResult != ERROR_SUCCESS) {
-        std::fprintf(pErrors, "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\" (error %d)\n",
-                     static_cast<int>(nResult));
+        std::fprintf(pErrors, "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\": %s (error %d)\n",
+                     RegistryErrorText(nResult), static_cast<int>(nResult));
         return false;
     }
     RegCloseKey(hKey);
@@ -79,7 +108,9 @@ bool RunInstall(std::FILE* pOut, std::FILE* pErrors) {
         return false;
     }
     std::fprintf(pOut, "device root %s\n", root.c_str());
-    bool bOk = InstallFolder(pOut, pErrors);
+    if (!CheckRegistry(pErrors)) return false;
+    bool bOk = InstallFolder(s_szFolder, "Program Files\\Moxel", pOut, pErrors);
+    bOk = InstallFolder(s_szDocuments, "My Documents", pOut, pErrors) && bOk;
     bOk = InstallSettingsKey(pOut, pErrors) && bOk;
     bOk = InstallSound(pOut, pErrors) && bOk;
     bOk = RegisterComServers(pOut, pErrors) && bOk;

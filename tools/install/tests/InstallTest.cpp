@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Read(const fs::path& path) {
-    std::string data;
-    ReadHostFile(path, 1 << 20, &data);
-    return data;
+    return ReadWholeFile(path);
 }
 
 std::string RunAndCapture(bool* pbOk) {
@@ -38,6 +36,7 @@ TEST(InstallTest, SecondRunChangesNothingAndKeepsValues) {
     ASSERT_TRUE(bOk) << strFirst;
     EXPECT_NE(strFirst.find("created registry key"), std::string::npos) << strFirst;
     EXPECT_TRUE(fs::is_directory(root.Path() / "Program Files" / "Moxel"));
+    EXPECT_TRUE(fs::is_directory(root.Path() / "My Documents"));
 
     HKEY hKey = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Moxel", 0, 0, &hKey), ERROR_SUCCESS);
@@ -73,6 +72,22 @@ TEST(InstallTest, DamagedRegistryFailsAndIsKept) {
     EXPECT_FALSE(bOk);
     EXPECT_NE(strErrors.find("Software\\Apps\\Moxel"), std::string::npos) << strErrors;
     EXPECT_EQ(Read(registry), "garbage");
+}
+
+// A registry file written on Windows: byte-order mark and CRLF. The installation
+// reads it, keeps the key, and leaves the file byte for byte.
+TEST(InstallTest, KeptKeyKeepsAWindowsRegistryFile) {
+    CTempDeviceRoot root;
+    fs::path registry;
+    ASSERT_TRUE(GetRegistryFile(&registry));
+    const std::string strFile =
+        "\xEF\xBB\xBFmoxel registry 1\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Moxel]\r\n\"Sound\"=dword:00000000\r\n";
+    ASSERT_TRUE(WriteHostFileAtomically(registry, strFile));
+    bool bOk = false;
+    const std::string strOut = RunAndCapture(&bOk);
+    ASSERT_TRUE(bOk) << strOut;
+    EXPECT_NE(strOut.find("kept registry key"), std::string::npos) << strOut;
+    EXPECT_EQ(Read(registry), strFile);
 }
 
 TEST(InstallTest, BeepIsAWellFormedWaveFile) {
