@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
-  libsdl2-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libsdl2-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   # The desktop entry that cmake --install puts in place is checked with desktop-file-validate.
   desktop-file-utils
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -14,13 +14,6 @@ constexpr long kMaxRedirects = 5;
 // closing the handle cuts it short.
 constexpr int kPollSliceMs = 1000;
 
-bool InitCurl() {
-    // Thread-safe in this libcurl; never cleaned up, since network threads may
-    // still run while the program's static objects go away.
-    static const bool s_bReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return s_bReady;
-}
-
 DWORD InternetErrorOf(CURLcode nCode) {
     switch (nCode) {
     case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
@@ -79,7 +72,7 @@ std::string AddressOf(const CInternetConnection& connection, const std::string& 
 
 CHttpRequest::CHttpRequest(std::shared_ptr<CInternetObject> pConnection)
     : CInternetObject(EInternetKind::Request, std::move(pConnection)) {
-    if (!InitCurl()) return;
+    if (!InitInternet()) return;
     m_pEasy = curl_easy_init();
     m_pMulti = curl_multi_init();
 }

@@ -87,6 +87,10 @@ HINTERNET InternetOpenW(LPCWSTR lpszAgent, DWORD dwAccessType, LPCWSTR lpszProxy
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!InitInternet()) {
+        SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+        return nullptr;
+    }
     std::shared_ptr<CInternetSession> pSession = MakeObject<CInternetSession>();
     if (!pSession) return nullptr;
     pSession->m_strAgent = strAgent;

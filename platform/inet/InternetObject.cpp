@@ -2,6 +2,9 @@
 
 #include "platform/kernel/Kernel.h"
 
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
 #include <new>
 #include <unordered_map>
 
@@ -25,6 +28,19 @@ CInternetTable& Table() {
 }
 
 }  // namespace
+
+bool InitInternet() {
+    static const bool s_bReady = [] {
+        // OpenSSL would clean itself up in an exit handler of its own, which runs
+        // before the program's global objects have ended their network threads
+        // (it is registered later than they are): a thread still in a request
+        // would find the library gone. Nothing of either library is cleaned up,
+        // so network threads may run to the very end of the program.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    return s_bReady;
+}
 
 CInternetObject::CInternetObject(EInternetKind nKind, std::shared_ptr<CInternetObject> pParent)
     : m_nKind(nKind), m_pParent(std::move(pParent)) {}

@@ -71,6 +71,11 @@ public:
     std::string m_strPassword;
 };
 
+// Makes libcurl and its TLS library ready, once per process; false when they
+// cannot be. The first session does it, so on a first run the log's
+// construction does it on the main thread before any network thread runs.
+bool InitInternet();
+
 // Puts an object into the table; null when there is no memory for it.
 HINTERNET InsertInternetObject(std::shared_ptr<CInternetObject> pObject);
 // The object of an open handle of the given kind. Null otherwise, with
