@@ -5,8 +5,11 @@
 namespace ui {
 
 CWindowTable& CWindowTable::Get() {
-    static CWindowTable s_Table;
-    return s_Table;
+    // Never destroyed: a thread may still send to a window while the program's
+    // global objects go away (the update check's thread is ended by the last of
+    // them to be destroyed, after every table made later than they were).
+    static CWindowTable* s_pTable = new CWindowTable;
+    return *s_pTable;
 }
 
 CWindowData* CWindowTable::Find(HWND hWnd) {
