@@ -13,9 +13,33 @@ constexpr int kUsualWindow = 2 * kUsualCut.nSmoothRadius + 1;
 constexpr std::int32_t kMinContrast = 32;
 
 // The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
-// samples keep their values. The line holds at least one window.
+// samples keep their values. The line holds at least one window. The usual windows
+// divide by a constant, which the compiler turns into a multiplication.
+template <int kRadius>
+void SmoothWithin(const std::uint8_t* pSamples, int n, std::int32_t* pSmooth) {
+    constexpr int kWindow = 2 * kRadius + 1;
+    for (int k = 0; k < kRadius; ++k) {
+        pSmooth[k] = pSamples[k];
+        pSmooth[n - 1 - k] = pSamples[n - 1 - k];
+    }
+    std::int32_t nSum = 0;
+    for (int k = 0; k < kWindow; ++k) nSum += pSamples[k];
+    for (int c = kRadius; c <= n - kRadius - 1; ++c) {
+        pSmooth[c] = nSum / kWindow;
+        if (c + kRadius + 1 < n) nSum += pSamples[c + kRadius + 1] - pSamples[c - kRadius];
+    }
+}
+
 void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<std::int32_t>& vSmooth) {
     const int n = static_cast<int>(vSamples.size());
+    vSmooth.resize(static_cast<std::size_t>(n));
+    switch (nRadius) {
+        case 0: SmoothWithin<0>(vSamples.data(), n, vSmooth.data()); return;
+        case 4: SmoothWithin<4>(vSamples.data(), n, vSmooth.data()); return;
+        case 7: SmoothWithin<7>(vSamples.data(), n, vSmooth.data()); return;
+        case 10: SmoothWithin<10>(vSamples.data(), n, vSmooth.data()); return;
+        default: break;
+    }
     const int nWindow = 2 * nRadius + 1;
     vSmooth.assign(vSamples.begin(), vSamples.end());
     std::int32_t nSum = 0;
@@ -30,17 +54,19 @@ void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<
 // its first and its last position.
 void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<EANExtremum>& vExtrema) {
     const int n = static_cast<int>(vSmooth.size());
+    const std::int32_t* pSmooth = vSmooth.data();
     vExtrema.clear();
-    auto Slope = [&](int k) { return k == 0 ? 0 : vSmooth[k] - vSmooth[k - 1]; };
-    int p = 0;  // position of the last non-zero slope
-    for (int k = 0; k < n; ++k) {
-        const std::int32_t d = Slope(k);
+    int p = 0;               // position of the last non-zero slope
+    std::int32_t nSlope = 0;  // that slope (none before the first sample)
+    for (int k = 1; k < n; ++k) {
+        const std::int32_t d = pSmooth[k] - pSmooth[k - 1];
         if (d == 0) continue;
-        if (Slope(p) * d < 0) {
-            vExtrema.push_back({p, vSmooth[p]});
-            if (k - p > 1) vExtrema.push_back({k - 1, vSmooth[k - 1]});
+        if (nSlope * d < 0) {
+            vExtrema.push_back({p, pSmooth[p]});
+            if (k - p > 1) vExtrema.push_back({k - 1, pSmooth[k - 1]});
         }
         p = k;
+        nSlope = d;
     }
 }
 
@@ -58,49 +84,55 @@ void TrimWeakEnds(std::vector<EANExtremum>& vExtrema) {
     vExtrema.erase(vExtrema.begin(), vExtrema.begin() + static_cast<std::ptrdiff_t>(nFirst));
 }
 
-// Threshold halfway between neighbouring extremes. Outside their span it stays 0,
-// so everything there that is not fully black counts as light.
-// With nEnvelope > 0 the level is halfway between the darkest and the lightest of
+// The threshold between two neighbouring extremes e and e + 1: halfway between
+// them. With nEnvelope > 0 it is halfway between the darkest and the lightest of
 // the extremes up to nEnvelope places either side: a narrow element that blur
 // keeps from full contrast is then measured at the level of its wide neighbours,
 // not at half its own shallow depth, which made it too wide.
-void FillThresholds(const std::vector<EANExtremum>& vExtrema, int n, int nEnvelope,
-                    std::vector<std::int32_t>& vThreshold) {
-    vThreshold.assign(static_cast<std::size_t>(n), 0);
-    const std::size_t nExtrema = vExtrema.size();
-    for (std::size_t e = 0; e + 1 < nExtrema; ++e) {
-        std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
-        const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), nExtrema - 1);
-        for (std::size_t k = nFirst; k <= nLast; ++k) {
-            nLow = std::min(nLow, vExtrema[k].brightness);
-            nHigh = std::max(nHigh, vExtrema[k].brightness);
-        }
-        const std::int32_t nLevel = (nLow + nHigh) / 2;
-        const int nTo = std::min(vExtrema[e + 1].position, n);
-        for (int x = std::max(vExtrema[e].position, 0); x < nTo; ++x) vThreshold[x] = nLevel;
+std::int32_t ThresholdBetween(const std::vector<EANExtremum>& vExtrema, std::size_t e, int nEnvelope) {
+    std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+    std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+    const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
+    const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), vExtrema.size() - 1);
+    for (std::size_t k = nFirst; k <= nLast; ++k) {
+        nLow = std::min(nLow, vExtrema[k].brightness);
+        nHigh = std::max(nHigh, vExtrema[k].brightness);
     }
+    return (nLow + nHigh) / 2;
 }
 
 // Light where the smoothed line lies above its threshold, dark elsewhere; a new run
-// wherever that changes. The final run ends one sample before the end of the line.
-void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<std::int32_t>& vThreshold,
+// wherever that changes. Between neighbouring extremes the threshold is the one of
+// ThresholdBetween (the extremes lie in order along the line); before the first and
+// from the last one on it is 0, so everything there that is not fully black counts
+// as light. The final run ends one sample before the end of the line.
+void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<EANExtremum>& vExtrema, int nEnvelope,
              std::vector<EANRun>& vRuns) {
     const int n = static_cast<int>(vSmooth.size());
-    // Plain pointers: the runs grow while these are read, and the compiler cannot
-    // tell that this leaves the buffers where they are.
     const std::int32_t* pSmooth = vSmooth.data();
-    const std::int32_t* pThreshold = vThreshold.data();
-    auto Colour = [&](int x) -> std::uint8_t { return pSmooth[x] > pThreshold[x] ? kLight : kDark; };
     int nStart = 0;
-    std::uint8_t nColour = Colour(0);
-    for (int j = 1; j < n; ++j) {
-        const std::uint8_t nHere = Colour(j);
-        if (nHere == nColour) continue;
-        vRuns.push_back({nStart, j - nStart, nColour});
-        nStart = j;
-        nColour = nHere;
+    std::uint8_t nColour = kLight;
+    // The samples from nFrom to nTo against one threshold; the first sample of the
+    // line only sets the colour of the first run.
+    auto Cut = [&](int nFrom, int nTo, std::int32_t nLevel) {
+        if (nFrom == 0 && nTo > 0) nColour = pSmooth[0] > nLevel ? kLight : kDark;
+        for (int j = std::max(nFrom, 1); j < nTo; ++j) {
+            const std::uint8_t nHere = pSmooth[j] > nLevel ? kLight : kDark;
+            if (nHere == nColour) continue;
+            vRuns.push_back({nStart, j - nStart, nColour});
+            nStart = j;
+            nColour = nHere;
+        }
+    };
+    const std::size_t nExtrema = vExtrema.size();
+    if (nExtrema < 2) {
+        Cut(0, n, 0);
+    } else {
+        Cut(0, std::min(vExtrema[0].position, n), 0);
+        for (std::size_t e = 0; e + 1 < nExtrema; ++e)
+            Cut(std::max(vExtrema[e].position, 0), std::min(vExtrema[e + 1].position, n),
+                ThresholdBetween(vExtrema, e, nEnvelope));
+        Cut(std::max(vExtrema[nExtrema - 1].position, 0), n, 0);
     }
     if (nStart < n - 1) vRuns.push_back({nStart, n - 1 - nStart, nColour});
 }
@@ -297,8 +329,7 @@ bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cu
     FindExtrema(buffers.vSmooth, buffers.vExtrema);
     TrimWeakEnds(buffers.vExtrema);
     MergeExtrema(buffers.vExtrema);
-    FillThresholds(buffers.vExtrema, n, cut.nEnvelope, buffers.vThreshold);
-    CutRuns(buffers.vSmooth, buffers.vThreshold, buffers.vRuns);
+    CutRuns(buffers.vSmooth, buffers.vExtrema, cut.nEnvelope, buffers.vRuns);
     return true;
 }
 

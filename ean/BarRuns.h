@@ -26,7 +26,6 @@ struct EANExtremum {
 struct EANLineBuffers {
     std::vector<std::int32_t> vSmooth;
     std::vector<EANExtremum> vExtrema;
-    std::vector<std::int32_t> vThreshold;
     std::vector<EANRun> vRuns;
 };
 

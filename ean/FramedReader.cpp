@@ -352,7 +352,7 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
     int nCounts[2][kWidestElement + 1] = {};
     for (const Group& group : groups) {
         if (!group.bByElements) continue;
-        float fWidths[kRunsPerDigit];
+        float fWidths[kRunsPerDigit] = {};
         ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
         const std::uint8_t* pPattern = PatternWidths(digits[group.nDigit]);
         for (int k = 0; k < kRunsPerDigit; ++k) {
