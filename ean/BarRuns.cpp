@@ -157,25 +157,33 @@ constexpr int kRangeBinShift = 3;
 // Shortest line worth an edge search, in pixels.
 constexpr int kMinProfile = 8;
 
-// A line of pixels: nCount values nStride apart.
+// A line of pixels, one after the other.
 struct CPixelLine {
     const std::uint8_t* pFirst;
-    std::ptrdiff_t nStride;
     int nCount;
 
-    int operator[](int k) const { return pFirst[static_cast<std::ptrdiff_t>(k) * nStride]; }
+    int operator[](int k) const { return pFirst[k]; }
 };
 
 // The contrast an edge needs on the line.
 int EdgeContrast(const CPixelLine& line) {
     constexpr int kBins = 256 >> kRangeBinShift;
-    int nCounts[kBins] = {};
-    for (int k = 0; k < line.nCount; ++k) ++nCounts[line[k] >> kRangeBinShift];
+    // Two counts taken in turn and added, so that neighbouring pixels of one grey
+    // do not wait on each other's count.
+    int nCounts[2][kBins] = {};
+    const std::uint8_t* p = line.pFirst;
+    int k = 0;
+    for (; k + 1 < line.nCount; k += 2) {
+        ++nCounts[0][p[k] >> kRangeBinShift];
+        ++nCounts[1][p[k + 1] >> kRangeBinShift];
+    }
+    if (k < line.nCount) ++nCounts[0][p[k] >> kRangeBinShift];
+    for (int b = 0; b < kBins; ++b) nCounts[0][b] += nCounts[1][b];
     const int nTail = line.nCount * kRangeTailPercent / 100;
     int nLow = 0;
-    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[nLow] <= nTail;) nSeen += nCounts[nLow++];
+    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[0][nLow] <= nTail;) nSeen += nCounts[0][nLow++];
     int nHigh = kBins - 1;
-    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[nHigh] <= nTail;) nSeen += nCounts[nHigh--];
+    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[0][nHigh] <= nTail;) nSeen += nCounts[0][nHigh--];
     return std::max(kMinEdgeContrast, ((nHigh - nLow) << kRangeBinShift) / kEdgeContrastShare);
 }
 
@@ -184,30 +192,53 @@ int EdgeContrast(const CPixelLine& line) {
 void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtremum>& vExtrema) {
     vExtrema.clear();
     const int n = line.nCount;
+    const std::uint8_t* p = line.pFirst;
     // Until the first swing, the lowest and highest points so far.
-    EANExtremum low = {0, line[0]};
+    EANExtremum low = {0, p[0]};
     EANExtremum high = low;
     int i = 1;
     for (; i < n && high.brightness - low.brightness <= nContrast; ++i) {
-        const int v = line[i];
+        const int v = p[i];
         if (v > high.brightness) high = {i, v};
         if (v < low.brightness) low = {i, v};
     }
     if (high.brightness - low.brightness <= nContrast) return;
     bool bRising = low.position < high.position;
     vExtrema.push_back(bRising ? low : high);
-    EANExtremum candidate = bRising ? high : low;
-    for (; i < n; ++i) {
-        const int v = line[i];
-        if (bRising ? v > candidate.brightness : v < candidate.brightness) {
-            candidate = {i, v};
-        } else if (std::abs(candidate.brightness - v) > nContrast) {
-            vExtrema.push_back(candidate);
-            candidate = {i, v};
-            bRising = !bRising;
+    int nPosition = bRising ? high.position : low.position;
+    int nValue = bRising ? high.brightness : low.brightness;
+    // Rising, the candidate is the highest point since the last minimum, until the
+    // line falls far enough below it; falling, the other way round.
+    while (i < n) {
+        if (bRising) {
+            for (; i < n; ++i) {
+                const int v = p[i];
+                if (v > nValue) {
+                    nValue = v;
+                    nPosition = i;
+                } else if (nValue - v > nContrast) {
+                    break;
+                }
+            }
+        } else {
+            for (; i < n; ++i) {
+                const int v = p[i];
+                if (v < nValue) {
+                    nValue = v;
+                    nPosition = i;
+                } else if (v - nValue > nContrast) {
+                    break;
+                }
+            }
         }
+        if (i == n) break;
+        vExtrema.push_back({nPosition, nValue});
+        nPosition = i;
+        nValue = p[i];
+        bRising = !bRising;
+        ++i;
     }
-    vExtrema.push_back(candidate);
+    vExtrema.push_back({nPosition, nValue});
 }
 
 // Pixel k stands at position k along the line.
@@ -215,18 +246,20 @@ void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtre
 // k + 1 lies at k + 0.5), moved by the vertex of a parabola through it and the
 // steps beside it.
 float SteepestEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
-    auto Step = [&](int k) { return static_cast<float>(std::abs(line[k + 1] - line[k])); };
+    const std::uint8_t* p = line.pFirst;
+    auto Step = [&](int k) { return std::abs(p[k + 1] - p[k]); };
     int nBest = a.position;
-    float fBest = Step(nBest);
+    int nBestStep = Step(nBest);
     for (int k = a.position + 1; k < b.position; ++k) {
-        const float fStep = Step(k);
-        if (fStep > fBest) {
-            fBest = fStep;
+        const int nStep = Step(k);
+        if (nStep > nBestStep) {
+            nBestStep = nStep;
             nBest = k;
         }
     }
-    const float fLeft = nBest > a.position ? Step(nBest - 1) : 0.0f;
-    const float fRight = nBest + 1 < b.position ? Step(nBest + 1) : 0.0f;
+    const float fBest = static_cast<float>(nBestStep);
+    const float fLeft = nBest > a.position ? static_cast<float>(Step(nBest - 1)) : 0.0f;
+    const float fRight = nBest + 1 < b.position ? static_cast<float>(Step(nBest + 1)) : 0.0f;
     const float fCurve = fLeft - 2.0f * fBest + fRight;
     const float fShift = fCurve < 0.0f ? std::clamp(0.5f * (fLeft - fRight) / fCurve, -0.5f, 0.5f) : 0.0f;
     return static_cast<float>(nBest) + 0.5f + fShift;
@@ -268,17 +301,25 @@ void PlaceEdges(const CPixelLine& line, EEdgePlacement ePlacement, const std::ve
 
 int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EANLineBuffers& buffers) {
     buffers.vExtrema.clear();
+    buffers.vPixels.clear();
     if (pFirst == nullptr || nCount < kMinProfile) return 0;
-    const CPixelLine line = {pFirst, nStride, nCount};
+    // The pixels one after the other, so that every later pass reads them so.
+    buffers.vPixels.resize(static_cast<std::size_t>(nCount));
+    std::uint8_t* pPixels = buffers.vPixels.data();
+    if (nStride == 1)
+        std::copy(pFirst, pFirst + nCount, pPixels);
+    else
+        for (int k = 0; k < nCount; ++k) pPixels[k] = pFirst[static_cast<std::ptrdiff_t>(k) * nStride];
+    const CPixelLine line = {pPixels, nCount};
     FindEdgeExtrema(line, EdgeContrast(line), buffers.vExtrema);
     return static_cast<int>(buffers.vExtrema.size());
 }
 
-void CutAtEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EEdgePlacement ePlacement,
-                EANLineBuffers& buffers) {
+void CutAtEdges(EEdgePlacement ePlacement, EANLineBuffers& buffers) {
     buffers.vRuns.clear();
-    if (pFirst == nullptr || nCount < kMinProfile) return;
-    PlaceEdges({pFirst, nStride, nCount}, ePlacement, buffers.vExtrema, buffers.vRuns);
+    const int n = static_cast<int>(buffers.vPixels.size());
+    if (n < kMinProfile) return;
+    PlaceEdges({buffers.vPixels.data(), n}, ePlacement, buffers.vExtrema, buffers.vRuns);
 }
 
 bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement ePlacement, EANLineBuffers& buffers) {
@@ -286,7 +327,7 @@ bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement e
     const int n = static_cast<int>(vProfile.size());
     if (n < kMinProfile) return false;
     FindLineEdges(vProfile.data(), 1, n, buffers);
-    CutAtEdges(vProfile.data(), 1, n, ePlacement, buffers);
+    CutAtEdges(ePlacement, buffers);
     return true;
 }
 
@@ -331,6 +372,12 @@ bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cu
     MergeExtrema(buffers.vExtrema);
     CutRuns(buffers.vSmooth, buffers.vExtrema, cut.nEnvelope, buffers.vRuns);
     return true;
+}
+
+void RecutBarRuns(int nEnvelope, EANLineBuffers& buffers) {
+    buffers.vRuns.clear();
+    if (buffers.vSmooth.empty() || nEnvelope < 0) return;
+    CutRuns(buffers.vSmooth, buffers.vExtrema, nEnvelope, buffers.vRuns);
 }
 
 bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns) {
