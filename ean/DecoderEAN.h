@@ -20,6 +20,7 @@
 #include "ean/BarRuns.h"
 #include "ean/LineReaders.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -115,6 +116,14 @@ public:
     // true when two agree, with the code in m_Code.
     bool DecodeRegion(const std::uint8_t* pFrame);
 
+    // ---- Where the code lies ----
+    // The ends of the code of the last Scan that read one, in frame pixels: the
+    // outer edges of its first and last bar in reading order (start guard first),
+    // (x0, y0, x1, y1). Found by reading the lines of the final region again as the
+    // attempts read them; false, pfEnds untouched, when none of them gives the code.
+    // pFrame is the frame that Scan read. Changes nothing.
+    bool FindCodeEnds(const std::uint8_t* pFrame, float (&pfEnds)[4]) const;
+
     // ---- State ----
     std::int32_t m_nWidth = 0;
     std::int32_t m_nHeight = 0;
@@ -162,6 +171,12 @@ private:
     };
 
     bool HeldStill();
+    // Where the line at fOffset meets the first and the last bar of m_Code, in
+    // reading order (x0, y0, x1, y1); false when it does not read the code.
+    bool MeetCode(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
+                  EANLineBuffers& buffers, std::array<float, 4>& meeting) const;
+    // Where sample nSample of the line SampleLine gives at fOffset lies in the frame.
+    void PlaceSample(const std::uint8_t* pFrame, float fOffset, std::int32_t nSample, float* pfX, float* pfY) const;
     bool EnterRegion(ERegion eRegion);
     CRegion SaveRegion() const;
     void RestoreRegion(const CRegion& region);
