@@ -9,7 +9,7 @@
 // its bars and how far the bars reach on either side of the line through the
 // centre), then makes its attempts in the order of one table (DecoderEAN.cpp): the
 // three voting lines through the centre read as written first, then each fallback
-// behind its gate. A line is sampled about ten times per pixel
+// behind its gate, the last a sweep of lines across the whole frame (LineSweep.h). A line is sampled about ten times per pixel
 // (DecoderEANLines.cpp), cut into runs (BarRuns.h) and read by one of the two line
 // readers (LineReaders.h); two lines must agree on a code.
 // A repeat gate keeps a code that stays where it was from being reported twice.
@@ -19,6 +19,7 @@
 
 #include "ean/BarRuns.h"
 #include "ean/LineReaders.h"
+#include "ean/LineSweep.h"
 
 #include <array>
 #include <cstdint>
@@ -59,6 +60,7 @@ enum class EEANAttempt {
     SecondVotingLines,    // the same three again on the region along the direction of
     SecondFramedReading,  // doubled gradient angles, when that differs from the first
     SecondExtraLines,
+    Sweep,                // parallel lines across the whole frame in several directions
 };
 
 // The attempt's name, for traces and tests.
@@ -152,7 +154,7 @@ private:
     struct CAttempt;
     static const CAttempt s_attempts[];
     // The region the lines of an attempt go through.
-    enum class ERegion { Located, DoubledAngles };
+    enum class ERegion { Located, DoubledAngles, WholeFrame };
     // Where the lines of the region being read stand, and what they gave.
     struct CRegionLines {
         bool bSampled = false;    // the middle line holds samples
@@ -184,6 +186,7 @@ private:
     // The attempts and their gates (DecoderEANLines.cpp).
     bool ReadFramedVotingLines(const std::uint8_t* pFrame);
     bool ReadExtraLines(const std::uint8_t* pFrame);
+    bool SweepLines(const std::uint8_t* pFrame);
     bool LinesSampled() const { return m_Lines.bSampled; }
     bool QuietGuardSeen() const { return m_Lines.bSampled && m_Lines.bQuietGuard; }
     // The framed reading of one line: its pixel values, and where they show a start
@@ -197,6 +200,7 @@ private:
     std::vector<std::uint8_t> m_vExtraLine;
     std::vector<std::uint8_t> m_vResampled;
     EANLineBuffers m_LineBuffers;
+    ean::CSweepBuffers m_SweepBuffers;
 
     CRegionLines m_Lines;
     ERegion m_eRegion = ERegion::Located;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "qr/BinaryColumns.h"
 #include "qr/Contour.h"
 #include "qr/Geometry.h"
 #include "qr/ImageView.h"
@@ -107,7 +108,7 @@ public:
     std::int32_t m_nAlignCount = 0;
     std::unique_ptr<QRPoint[]> m_pGrid;  // (m_nDimension + 2)^2 pixel positions, row-major
     std::unique_ptr<std::uint8_t[]> m_pModules;      // m_nDimension^2 bytes, 1 = dark
-    std::unique_ptr<std::uint8_t[]> m_pFunctionMap;  // written by the decoder
+    std::unique_ptr<std::uint8_t[]> m_pFunctionMap;  // written by the decoder, for m_nFunctionMapVersion
     std::int32_t m_nMask = 0;
     std::int32_t m_nECLevel = 0;
     qr::QRMapping m_Mapping;  // module coordinates to frame pixels
@@ -125,8 +126,18 @@ private:
     bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
-    bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]) const;
-    bool TraceRings(const int* h, const int* pVertical, int y, CContour& inner, CContour& outer) const;
+    // The horizontal runs through a row position: the three colour changes on each
+    // side of the run that holds it, kept for every other position of that run.
+    struct CRowEdges {
+        std::uint32_t nStamp = 0;    // the Locate that found them
+        int nFirst = 0, nLast = -1;  // the run's pixels
+        bool bPattern = false;       // three changes each way, in the finder's proportions
+        int h[6] = {};
+    };
+    bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]);
+    void FindRowEdges(int x, int y, CRowEdges& row) const;
+    bool TraceRings(const int* h, const int* pVertical, int y, CContour& inner, CContour& outer);
+    void StartSearch();
     bool SearchExhausted(const CPatternList& patterns) const;
     static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
@@ -134,11 +145,24 @@ private:
     bool LegsAgree() const;
     unsigned VersionFromBlock(bool bTopRight, float fEstimate) const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
+    // The grey value at each point of the current grid (CImageView::kOutside where
+    // a point leaves the frame), or nullptr without a grid.
+    const std::int16_t* GridGreys();
+    // Classifies and corrects the grid's modules into m_vGridModules, row-major.
+    bool SampleGridModules();
 
     CPatternList m_Patterns;            // the finder patterns of the current frame
     std::uint32_t m_nColumnCounter = 0;  // columns of the current frame scanned so far
     CContour m_ContourInner, m_ContourOuter;  // scratch of the candidate traces
+    CContourMemo m_ContourMemo;               // the walks of the candidate traces over this image
+    CBinaryColumns m_Columns;         // the binary image's columns, packed as the scan reaches them
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
+    std::vector<CRowEdges> m_vRowEdges;  // per row, the last horizontal walks of this frame
+    std::uint32_t m_nRowStamp = 0;
+    std::vector<std::int16_t> m_vGridGreys;  // GridGreys of the current grid; emptied by BuildGrid
+    std::vector<std::uint8_t> m_vGridModules;  // the grid's row-major, corrected modules; emptied by BuildGrid
+    std::uint8_t m_nGridModulesInverted = 0;   // and the polarity they were taken with
+    std::int32_t m_nFunctionMapVersion = 0;
     int m_nCandidates = 0;            // work done by the current Locate, against its limits
     int m_nConfirmations = 0;
 };
