@@ -390,7 +390,7 @@ int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& cod
         for (int g = FindFramedGuard(buffers.vRuns, 1); g >= 0; g = FindFramedGuard(buffers.vRuns, g + 1)) {
             std::vector<EANRun> vRuns = buffers.vRuns;
             if (vRuns[g].colour == kLight) TurnOver(vRuns);
-            if (ReadFrame(vRuns, g, read) && read == code) return g;
+            if (ReadFrame(vRuns, g, EClarity::Plain, read) != EClarity::None && read == code) return g;
         }
     }
     return -1;
