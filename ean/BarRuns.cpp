@@ -105,7 +105,158 @@ void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<std::in
     if (nStart < n - 1) vRuns.push_back({nStart, n - 1 - nStart, nColour});
 }
 
+// Runs of a line read pixel by pixel: lengths in tenths of a pixel step.
+constexpr float kEdgeUnitsPerPixel = 10.0f;
+
+// The contrast an edge needs on a line read pixel by pixel: this share of the
+// range between the line's darkest and lightest tenth, but never less than
+// kMinEdgeContrast grey levels. Blur takes single modules down to a fifth of the
+// contrast of wide ones, while noise and print texture stay well below that. The
+// pixels are not smoothed: single modules of 1.5 pixels would lose their contrast.
+constexpr int kEdgeContrastShare = 8;  // one eighth
+constexpr int kMinEdgeContrast = 10;
+
+// The share of the line's pixels left out at either end of its range: glare and
+// deep shadow are not the code's contrast. The range is taken in bins of eight
+// grey levels, finer than the contrast needs.
+constexpr int kRangeTailPercent = 10;
+constexpr int kRangeBinShift = 3;
+
+// Shortest line worth an edge search, in pixels.
+constexpr int kMinProfile = 8;
+
+// A line of pixels: nCount values nStride apart.
+struct CPixelLine {
+    const std::uint8_t* pFirst;
+    std::ptrdiff_t nStride;
+    int nCount;
+
+    int operator[](int k) const { return pFirst[static_cast<std::ptrdiff_t>(k) * nStride]; }
+};
+
+// The contrast an edge needs on the line.
+int EdgeContrast(const CPixelLine& line) {
+    constexpr int kBins = 256 >> kRangeBinShift;
+    int nCounts[kBins] = {};
+    for (int k = 0; k < line.nCount; ++k) ++nCounts[line[k] >> kRangeBinShift];
+    const int nTail = line.nCount * kRangeTailPercent / 100;
+    int nLow = 0;
+    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[nLow] <= nTail;) nSeen += nCounts[nLow++];
+    int nHigh = kBins - 1;
+    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[nHigh] <= nTail;) nSeen += nCounts[nHigh--];
+    return std::max(kMinEdgeContrast, ((nHigh - nLow) << kRangeBinShift) / kEdgeContrastShare);
+}
+
+// Alternating extremes of the line: a maximum is taken once the line has fallen
+// more than nContrast below it, a minimum once it has risen as far above it.
+void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtremum>& vExtrema) {
+    vExtrema.clear();
+    const int n = line.nCount;
+    // Until the first swing, the lowest and highest points so far.
+    EANExtremum low = {0, line[0]};
+    EANExtremum high = low;
+    int i = 1;
+    for (; i < n && high.brightness - low.brightness <= nContrast; ++i) {
+        const int v = line[i];
+        if (v > high.brightness) high = {i, v};
+        if (v < low.brightness) low = {i, v};
+    }
+    if (high.brightness - low.brightness <= nContrast) return;
+    bool bRising = low.position < high.position;
+    vExtrema.push_back(bRising ? low : high);
+    EANExtremum candidate = bRising ? high : low;
+    for (; i < n; ++i) {
+        const int v = line[i];
+        if (bRising ? v > candidate.brightness : v < candidate.brightness) {
+            candidate = {i, v};
+        } else if (std::abs(candidate.brightness - v) > nContrast) {
+            vExtrema.push_back(candidate);
+            candidate = {i, v};
+            bRising = !bRising;
+        }
+    }
+    vExtrema.push_back(candidate);
+}
+
+// Pixel k stands at position k along the line.
+// The steepest step between two neighbouring extremes (the step from pixel k to
+// k + 1 lies at k + 0.5), moved by the vertex of a parabola through it and the
+// steps beside it.
+float SteepestEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
+    auto Step = [&](int k) { return static_cast<float>(std::abs(line[k + 1] - line[k])); };
+    int nBest = a.position;
+    float fBest = Step(nBest);
+    for (int k = a.position + 1; k < b.position; ++k) {
+        const float fStep = Step(k);
+        if (fStep > fBest) {
+            fBest = fStep;
+            nBest = k;
+        }
+    }
+    const float fLeft = nBest > a.position ? Step(nBest - 1) : 0.0f;
+    const float fRight = nBest + 1 < b.position ? Step(nBest + 1) : 0.0f;
+    const float fCurve = fLeft - 2.0f * fBest + fRight;
+    const float fShift = fCurve < 0.0f ? std::clamp(0.5f * (fLeft - fRight) / fCurve, -0.5f, 0.5f) : 0.0f;
+    return static_cast<float>(nBest) + 0.5f + fShift;
+}
+
+// Where the line crosses halfway between two neighbouring extremes, between pixels.
+float HalfwayEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
+    const float fLevel = 0.5f * static_cast<float>(a.brightness + b.brightness);
+    for (int k = a.position; k < b.position; ++k) {
+        const float f0 = static_cast<float>(line[k]);
+        const float f1 = static_cast<float>(line[k + 1]);
+        if ((f0 - fLevel) * (f1 - fLevel) <= 0.0f && f0 != f1) return static_cast<float>(k) + (f0 - fLevel) / (f0 - f1);
+    }
+    return 0.5f * static_cast<float>(a.position + b.position);
+}
+
+// The runs between the extremes found on the line: each holds one extreme and
+// reaches from the edge before it to the edge behind it; the first and last run
+// reach to the ends of the line.
+void PlaceEdges(const CPixelLine& line, EEdgePlacement ePlacement, const std::vector<EANExtremum>& vExtrema,
+                std::vector<EANRun>& vRuns) {
+    vRuns.clear();
+    if (vExtrema.empty()) return;
+    const bool bFirstLight = vExtrema.size() < 2 || vExtrema[0].brightness > vExtrema[1].brightness;
+    std::int32_t nStart = 0;
+    for (std::size_t e = 0; e < vExtrema.size(); ++e) {
+        float fEnd = static_cast<float>(line.nCount);
+        if (e + 1 < vExtrema.size())
+            fEnd = ePlacement == EEdgePlacement::Steepest ? SteepestEdge(line, vExtrema[e], vExtrema[e + 1])
+                                                          : HalfwayEdge(line, vExtrema[e], vExtrema[e + 1]);
+        const std::int32_t nEnd = std::max(nStart + 1, static_cast<std::int32_t>(fEnd * kEdgeUnitsPerPixel + 0.5f));
+        const bool bLight = (e % 2 == 0) == bFirstLight;
+        vRuns.push_back({nStart, nEnd - nStart, bLight ? kLight : kDark});
+        nStart = nEnd;
+    }
+}
+
 }  // namespace
+
+int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EANLineBuffers& buffers) {
+    buffers.vExtrema.clear();
+    if (pFirst == nullptr || nCount < kMinProfile) return 0;
+    const CPixelLine line = {pFirst, nStride, nCount};
+    FindEdgeExtrema(line, EdgeContrast(line), buffers.vExtrema);
+    return static_cast<int>(buffers.vExtrema.size());
+}
+
+void CutAtEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EEdgePlacement ePlacement,
+                EANLineBuffers& buffers) {
+    buffers.vRuns.clear();
+    if (pFirst == nullptr || nCount < kMinProfile) return;
+    PlaceEdges({pFirst, nStride, nCount}, ePlacement, buffers.vExtrema, buffers.vRuns);
+}
+
+bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement ePlacement, EANLineBuffers& buffers) {
+    buffers.vRuns.clear();
+    const int n = static_cast<int>(vProfile.size());
+    if (n < kMinProfile) return false;
+    FindLineEdges(vProfile.data(), 1, n, buffers);
+    CutAtEdges(vProfile.data(), 1, n, ePlacement, buffers);
+    return true;
+}
 
 void TurnOver(std::vector<EANRun>& vRuns) {
     for (EANRun& run : vRuns) run.colour = static_cast<std::uint8_t>(kLight - run.colour);

@@ -51,6 +51,9 @@ void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
 //    start guard behind a quiet zone, two extra lines between them.
 //  - Then all of that once more on the region along the second direction
 //    estimate, when it differs from the first.
+//  - Last, the sweep: lines across the whole frame along its rows, columns and
+//    diagonals, for codes the located region misses (small, off centre, curved, or
+//    without the texture the cells look for).
 // When no attempt reads, the located region is put back, so that the repeat gate of
 // the next frame compares with the same centre whatever was tried.
 struct CDecoderEAN::CAttempt {
@@ -69,6 +72,7 @@ const CDecoderEAN::CAttempt CDecoderEAN::s_attempts[] = {
      &CDecoderEAN::ReadFramedVotingLines},
     {EEANAttempt::SecondExtraLines, ERegion::DoubledAngles, &CDecoderEAN::QuietGuardSeen,
      &CDecoderEAN::ReadExtraLines},
+    {EEANAttempt::Sweep, ERegion::WholeFrame, nullptr, &CDecoderEAN::SweepLines},
 };
 
 bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
@@ -112,6 +116,7 @@ bool CDecoderEAN::EnterRegion(ERegion eRegion) {
     switch (eRegion) {
         case ERegion::Located: return true;
         case ERegion::DoubledAngles: return RelocateByDoubledAngles();
+        case ERegion::WholeFrame: return true;
     }
     return false;
 }
@@ -137,8 +142,13 @@ const char* EANAttemptName(EEANAttempt eAttempt) {
         case EEANAttempt::SecondVotingLines: return "second direction: voting lines";
         case EEANAttempt::SecondFramedReading: return "second direction: framed reading";
         case EEANAttempt::SecondExtraLines: return "second direction: extra lines";
+        case EEANAttempt::Sweep: return "sweep";
     }
     return "none";
+}
+
+bool CDecoderEAN::SweepLines(const std::uint8_t* pFrame) {
+    return ean::SweepFrame(pFrame, m_nWidth, m_nHeight, m_Code, m_SweepBuffers);
 }
 
 // The repeat gate. A region that moved further than its own reach (or appeared, or

@@ -9,7 +9,7 @@
 // its bars and how far the bars reach on either side of the line through the
 // centre), then makes its attempts in the order of one table (DecoderEAN.cpp): the
 // three voting lines through the centre read as written first, then each fallback
-// behind its gate. A line is sampled about ten times per pixel
+// behind its gate, the last a sweep of lines across the whole frame (LineSweep.h). A line is sampled about ten times per pixel
 // (DecoderEANLines.cpp), cut into runs (BarRuns.h) and read by one of the two line
 // readers (LineReaders.h); two lines must agree on a code.
 // A repeat gate keeps a code that stays where it was from being reported twice.
@@ -19,7 +19,9 @@
 
 #include "ean/BarRuns.h"
 #include "ean/LineReaders.h"
+#include "ean/LineSweep.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,6 +60,7 @@ enum class EEANAttempt {
     SecondVotingLines,    // the same three again on the region along the direction of
     SecondFramedReading,  // doubled gradient angles, when that differs from the first
     SecondExtraLines,
+    Sweep,                // parallel lines across the whole frame in several directions
 };
 
 // The attempt's name, for traces and tests.
@@ -115,6 +118,14 @@ public:
     // true when two agree, with the code in m_Code.
     bool DecodeRegion(const std::uint8_t* pFrame);
 
+    // ---- Where the code lies ----
+    // The ends of the code of the last Scan that read one, in frame pixels: the
+    // outer edges of its first and last bar in reading order (start guard first),
+    // (x0, y0, x1, y1). Found by reading the lines of the final region again as the
+    // attempts read them; false, pfEnds untouched, when none of them gives the code.
+    // pFrame is the frame that Scan read. Changes nothing.
+    bool FindCodeEnds(const std::uint8_t* pFrame, float (&pfEnds)[4]) const;
+
     // ---- State ----
     std::int32_t m_nWidth = 0;
     std::int32_t m_nHeight = 0;
@@ -143,7 +154,7 @@ private:
     struct CAttempt;
     static const CAttempt s_attempts[];
     // The region the lines of an attempt go through.
-    enum class ERegion { Located, DoubledAngles };
+    enum class ERegion { Located, DoubledAngles, WholeFrame };
     // Where the lines of the region being read stand, and what they gave.
     struct CRegionLines {
         bool bSampled = false;    // the middle line holds samples
@@ -162,6 +173,12 @@ private:
     };
 
     bool HeldStill();
+    // Where the line at fOffset meets the first and the last bar of m_Code, in
+    // reading order (x0, y0, x1, y1); false when it does not read the code.
+    bool MeetCode(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
+                  EANLineBuffers& buffers, std::array<float, 4>& meeting) const;
+    // Where sample nSample of the line SampleLine gives at fOffset lies in the frame.
+    void PlaceSample(const std::uint8_t* pFrame, float fOffset, std::int32_t nSample, float* pfX, float* pfY) const;
     bool EnterRegion(ERegion eRegion);
     CRegion SaveRegion() const;
     void RestoreRegion(const CRegion& region);
@@ -169,6 +186,7 @@ private:
     // The attempts and their gates (DecoderEANLines.cpp).
     bool ReadFramedVotingLines(const std::uint8_t* pFrame);
     bool ReadExtraLines(const std::uint8_t* pFrame);
+    bool SweepLines(const std::uint8_t* pFrame);
     bool LinesSampled() const { return m_Lines.bSampled; }
     bool QuietGuardSeen() const { return m_Lines.bSampled && m_Lines.bQuietGuard; }
     // The framed reading of one line: its pixel values, and where they show a start
@@ -182,6 +200,7 @@ private:
     std::vector<std::uint8_t> m_vExtraLine;
     std::vector<std::uint8_t> m_vResampled;
     EANLineBuffers m_LineBuffers;
+    ean::CSweepBuffers m_SweepBuffers;
 
     CRegionLines m_Lines;
     ERegion m_eRegion = ERegion::Located;

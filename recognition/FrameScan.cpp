@@ -4,10 +4,13 @@
 
 EFrameScanResult CFrameScan::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
     m_bReadLocally = false;
-    m_pBinary = m_Binarizer.Binarize(pFrame, nWidth, nHeight, true);
-    if (m_pBinary == nullptr) return EFrameScanResult::None;
-    if (ReadQR(pFrame, nWidth, nHeight)) return EFrameScanResult::QR;
-    if (m_readers.ScanEAN(pFrame, nWidth, nHeight)) return EFrameScanResult::EAN;
+    m_pBinary = nullptr;
+    if (m_bQR) {
+        m_pBinary = m_Binarizer.Binarize(pFrame, nWidth, nHeight, true);
+        if (m_pBinary == nullptr) return EFrameScanResult::None;
+        if (ReadQR(pFrame, nWidth, nHeight)) return EFrameScanResult::QR;
+    }
+    if (m_bEAN && pFrame != nullptr && m_readers.ScanEAN(pFrame, nWidth, nHeight)) return EFrameScanResult::EAN;
     return EFrameScanResult::None;
 }
 

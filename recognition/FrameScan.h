@@ -70,6 +70,13 @@ public:
     // Whether the last scan read a second time on the local binarization.
     bool ReadLocally() const { return m_bReadLocally; }
 
+    // Which readers run: both, unless a caller looks for one kind of code only.
+    // Without the QR reader the frame is not binarized either.
+    void LimitTo(bool bQR, bool bEAN) {
+        m_bQR = bQR;
+        m_bEAN = bEAN;
+    }
+
 private:
     // Steps 1 to 3: true when a QR symbol was read.
     bool ReadQR(const std::uint8_t* pFrame, int nWidth, int nHeight);
@@ -82,4 +89,6 @@ private:
     const std::uint8_t* m_pBinary = nullptr;  // the binarizer's image, or nullptr
     std::vector<std::uint8_t> m_vGlobalBinary;  // the global image, kept when the local one replaces it
     bool m_bReadLocally = false;
+    bool m_bQR = true;
+    bool m_bEAN = true;
 };
