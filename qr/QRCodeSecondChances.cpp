@@ -41,6 +41,7 @@ constexpr int kMarginShare = 16;  // a sixteenth of the frame's shorter side
 // margin is worth a reading: a cropped symbol fills three.
 constexpr int kMinCroppedCorners = 2;
 constexpr int kFinderModulesAcross = 7;
+constexpr int kMaxCornerInset = 2;
 // A pattern this many modules or fewer from the border leaves too little room.
 constexpr float kBorderModules = 4.0f;
 
@@ -315,24 +316,34 @@ bool CQRCode::FindersInFrameCorners() const {
 bool CQRCode::FinderInCorner(int nCornerX, int nCornerY) const {
     // From the corner: the outer ring's dark runs along both edges of equal length,
     // seven modules; inward along the diagonal, the light ring one and a half
-    // modules in and the dark centre three and a half.
+    // modules in and the dark centre three and a half. A cropped picture may keep a
+    // pixel or two of light edge on either side, or show the ring thinner there.
     const qr::CImageView image = Binary();
     const int dx = nCornerX == 0 ? 1 : -1, dy = nCornerY == 0 ? 1 : -1;
     const int nDark = qr::kDarkPixel;
-    auto darkRun = [&](int sx, int sy) {
+    // The dark run along a row or column from the edge, after at most a few light pixels.
+    auto darkRun = [&](int x, int y, int sx, int sy) {
+        int nSkip = 0;
+        while (nSkip <= kMaxCornerInset && image.At(x + nSkip * sx, y + nSkip * sy) != nDark) ++nSkip;
         int n = 0;
-        while (image.At(nCornerX + n * sx, nCornerY + n * sy) == nDark) ++n;
+        while (image.At(x + (nSkip + n) * sx, y + (nSkip + n) * sy) == nDark) ++n;
         return n;
     };
-    const int nAlongX = darkRun(dx, 0), nAlongY = darkRun(0, dy);
-    if (nAlongX < kFinderModulesAcross || 2 * nAlongX > std::min(m_nWidth, m_nHeight)) return false;
-    if (std::abs(nAlongX - nAlongY) > nAlongX / 4 + 1) return false;
-    const float fModule = static_cast<float>(nAlongX) / static_cast<float>(kFinderModulesAcross);
-    auto at = [&](float fModules) {
-        const int n = static_cast<int>(fModules * fModule);
-        return image.At(nCornerX + n * dx, nCornerY + n * dy);
-    };
-    return at(1.5f) != nDark && at(3.5f) == nDark;
+    for (int i = 0; i <= kMaxCornerInset; ++i) {
+        for (int j = 0; j <= kMaxCornerInset; ++j) {
+            const int nAlongX = darkRun(nCornerX, nCornerY + i * dy, dx, 0);
+            const int nAlongY = darkRun(nCornerX + j * dx, nCornerY, 0, dy);
+            if (nAlongX < kFinderModulesAcross || 2 * nAlongX > std::min(m_nWidth, m_nHeight)) continue;
+            if (std::abs(nAlongX - nAlongY) > nAlongX / 4 + 1) continue;
+            const float fModule = static_cast<float>(nAlongX) / static_cast<float>(kFinderModulesAcross);
+            auto at = [&](float fModules) {
+                const int n = static_cast<int>(fModules * fModule);
+                return image.At(nCornerX + (j + n) * dx, nCornerY + (i + n) * dy);
+            };
+            if (at(1.5f) != nDark && at(3.5f) == nDark) return true;
+        }
+    }
+    return false;
 }
 
 bool CQRCode::PatternsNearBorder() const {
