@@ -21,6 +21,7 @@
 #include "ean/LineReaders.h"
 #include "ean/LineSweep.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,13 +101,13 @@ public:
     bool RelocateByDoubledAngles(const std::uint8_t* pFrame);
 
     // ---- Scan lines ----
-    void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples);
+    void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
     // The same points, read from the pixel each falls in (Nearest, as above),
     // between pixel centres (Between, bilinear: edges then fall between pixels,
     // which small or slanted modules need), or as the mean of bilinear values on
     // five parallel lines one pixel apart (Band, against noise).
     void SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSampling eSampling,
-                    std::vector<std::uint8_t>& vSamples);
+                    std::vector<std::uint8_t>& vSamples) const;
 
     // ---- Reading ----
     // Every attempt of the table in turn, on the region as located, until one reads
@@ -115,6 +116,14 @@ public:
     // The first of them: the three voting lines through the centre, read as written;
     // true when two agree, with the code in m_Code.
     bool DecodeRegion(const std::uint8_t* pFrame);
+
+    // ---- Where the code lies ----
+    // The ends of the code of the last Scan that read one, in frame pixels: the
+    // outer edges of its first and last bar in reading order (start guard first),
+    // (x0, y0, x1, y1). Found by reading the lines of the final region again as the
+    // attempts read them; false, pfEnds untouched, when none of them gives the code.
+    // pFrame is the frame that Scan read. Changes nothing.
+    bool FindCodeEnds(const std::uint8_t* pFrame, float (&pfEnds)[4]) const;
 
     // ---- State ----
     std::int32_t m_nWidth = 0;
@@ -192,6 +201,12 @@ private:
     // The percentile cut of a measure over all cells.
     std::int32_t ScorePercentile(int nMeasure);
     bool EnterRegion(ERegion eRegion, const std::uint8_t* pFrame);
+    // Where the line at fOffset meets the first and the last bar of m_Code, in
+    // reading order (x0, y0, x1, y1); false when it does not read the code.
+    bool MeetCode(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
+                  EANLineBuffers& buffers, std::array<float, 4>& meeting) const;
+    // Where sample nSample of the line SampleLine gives at fOffset lies in the frame.
+    void PlaceSample(const std::uint8_t* pFrame, float fOffset, std::int32_t nSample, float* pfX, float* pfY) const;
     CRegion SaveRegion() const;
     void RestoreRegion(const CRegion& region);
 
@@ -220,8 +235,9 @@ private:
         std::vector<std::ptrdiff_t> vBackwardOffsets;
         std::vector<std::ptrdiff_t> vForwardOffsets;
     };
-    const CLeadSteps& LeadSteps(bool bByRows, float fCentre, int nLimit, std::size_t nStride);
-    CLeadSteps m_LeadSteps[2];
+    const CLeadSteps& LeadSteps(bool bByRows, float fCentre, int nLimit, std::size_t nStride) const;
+    // A cache of what the centre alone decides; it changes no result.
+    mutable CLeadSteps m_LeadSteps[2];
 
     // Reused from line to line and frame to frame; they grow to the longest line.
     std::vector<std::uint8_t> m_vLines[3];  // the voting lines: middle, then tilted either way

@@ -384,4 +384,21 @@ int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
     return match.eClarity == EClarity::Clear ? match.nPattern : -1;
 }
 
+int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& code, EANLineBuffers& buffers) {
+    EANCode read;
+    if (ExtractBarRuns(vSamples, kUsualCut, buffers)) {
+        std::vector<EANRun> vRuns = buffers.vRuns;
+        if (ReadRuns(vRuns, read) && read == code) return FindStartGuard(buffers.vRuns);
+    }
+    for (const CRunCut& cut : s_cuts) {
+        if (!ExtractBarRuns(vSamples, cut, buffers)) return -1;
+        for (int g = FindFramedGuard(buffers.vRuns, 1); g >= 0; g = FindFramedGuard(buffers.vRuns, g + 1)) {
+            std::vector<EANRun> vRuns = buffers.vRuns;
+            if (vRuns[g].colour == kLight) TurnOver(vRuns);
+            if (ReadFrame(vRuns, g, EClarity::Plain, read) != EClarity::None && read == code) return g;
+        }
+    }
+    return -1;
+}
+
 }  // namespace ean
