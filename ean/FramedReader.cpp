@@ -260,8 +260,13 @@ int MatchEdgePairs(const EANRun* pGroup, int nStep, bool bLeft) {
 
 EFramedReading ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers) {
     bool bQuietGuard = false;
+    int nSmoothed = -1;  // the smoothing radius of the cut before, whose extremes the next cut may take
     for (const CRunCut& cut : s_cuts) {
-        if (!ExtractBarRuns(vSamples, cut, buffers)) return EFramedReading::Nothing;
+        if (cut.nSmoothRadius == nSmoothed)
+            RecutBarRuns(cut.nEnvelope, buffers);
+        else if (!ExtractBarRuns(vSamples, cut, buffers))
+            return EFramedReading::Nothing;
+        nSmoothed = cut.nSmoothRadius;
         bQuietGuard = bQuietGuard || ShowsQuietGuard(buffers.vRuns);
         if (ReadFramedRuns(buffers.vRuns, EClarity::Clear, code) != EClarity::None) return EFramedReading::Code;
     }
@@ -352,7 +357,7 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
     int nCounts[2][kWidestElement + 1] = {};
     for (const Group& group : groups) {
         if (!group.bByElements) continue;
-        float fWidths[kRunsPerDigit];
+        float fWidths[kRunsPerDigit] = {};
         ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
         const std::uint8_t* pPattern = PatternWidths(digits[group.nDigit]);
         for (int k = 0; k < kRunsPerDigit; ++k) {
@@ -377,6 +382,23 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
     const CScaledMatch match = MatchAgainst(pGroup, nStep, bLeft, s_nominalWidths);
     return match.eClarity == EClarity::Clear ? match.nPattern : -1;
+}
+
+int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& code, EANLineBuffers& buffers) {
+    EANCode read;
+    if (ExtractBarRuns(vSamples, kUsualCut, buffers)) {
+        std::vector<EANRun> vRuns = buffers.vRuns;
+        if (ReadRuns(vRuns, read) && read == code) return FindStartGuard(buffers.vRuns);
+    }
+    for (const CRunCut& cut : s_cuts) {
+        if (!ExtractBarRuns(vSamples, cut, buffers)) return -1;
+        for (int g = FindFramedGuard(buffers.vRuns, 1); g >= 0; g = FindFramedGuard(buffers.vRuns, g + 1)) {
+            std::vector<EANRun> vRuns = buffers.vRuns;
+            if (vRuns[g].colour == kLight) TurnOver(vRuns);
+            if (ReadFrame(vRuns, g, EClarity::Plain, read) != EClarity::None && read == code) return g;
+        }
+    }
+    return -1;
 }
 
 }  // namespace ean

@@ -117,6 +117,13 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
 // clearly. bLeft allows the even set.
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
 
+// ---- Where a code lies on a line ----
+
+// The first run of the symbol that holds code on the line, read as written (the
+// usual cut) or framed (each framed cut in turn); buffers.vRuns then holds the
+// runs that index refers to. -1 when neither reading gives the code.
+int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& code, EANLineBuffers& buffers);
+
 // ---- The vote ----
 
 // Two of three lines must agree; the middle line (0) is asked first.
