@@ -7,7 +7,6 @@ namespace {
 constexpr char32_t s_cSurrogateFirst = 0xD800;
 constexpr char32_t s_cLowSurrogateFirst = 0xDC00;
 constexpr char32_t s_cSurrogateLast = 0xDFFF;
-constexpr char32_t s_cLastCodePoint = 0x10FFFF;
 
 bool IsHighSurrogate(char16_t c) { return c >= s_cSurrogateFirst && c < s_cLowSurrogateFirst; }
 bool IsLowSurrogate(char16_t c) { return c >= s_cLowSurrogateFirst && c <= s_cSurrogateLast; }
@@ -30,39 +29,6 @@ void AppendUtf8(char32_t c, std::string& out) {
     }
 }
 
-// Reads one code point at text[i], advancing i. False for a malformed sequence.
-bool ReadUtf8(std::string_view text, size_t& i, char32_t& c) {
-    unsigned char lead = static_cast<unsigned char>(text[i++]);
-    int nTrail = 0;
-    char32_t cMinimum = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        c = lead & 0x1F;
-        nTrail = 1;
-        cMinimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        c = lead & 0x0F;
-        nTrail = 2;
-        cMinimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        c = lead & 0x07;
-        nTrail = 3;
-        cMinimum = 0x10000;
-    } else {
-        return false;
-    }
-    for (int k = 0; k < nTrail; ++k) {
-        if (i >= text.size()) return false;
-        unsigned char trail = static_cast<unsigned char>(text[i++]);
-        if ((trail & 0xC0) != 0x80) return false;
-        c = (c << 6) | (trail & 0x3F);
-    }
-    if (c < cMinimum || c > s_cLastCodePoint) return false;
-    return c < s_cSurrogateFirst || c > s_cSurrogateLast;
-}
-
 constexpr char32_t s_cReplacement = 0xFFFD;
 
 void AppendUtf16(char32_t c, std::u16string& out) {
@@ -75,72 +41,109 @@ void AppendUtf16(char32_t c, std::u16string& out) {
     }
 }
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD when bLossy, and fails
+// the conversion otherwise.
+bool ConvertUtf16(std::u16string_view text, bool bLossy, std::string& out) {
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst), out);
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            if (!bLossy) return false;
+            AppendUtf8(s_cReplacement, out);
+        } else {
+            AppendUtf8(c, out);
+        }
+    }
+    return true;
+}
+
+// UTF-8 to UTF-16. Each maximal ill-formed subpart becomes U+FFFD when bLossy,
+// and fails the conversion otherwise.
+bool ConvertUtf8(std::string_view text, bool bLossy, std::u16string& out) {
+    out.reserve(text.size());
+    const auto* pBytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t c = 0;
+        size_t nBad = 1;
+        const size_t nLength = DecodeUtf8(pBytes + i, text.size() - i, &c, &nBad);
+        if (nLength == 0 && !bLossy) return false;
+        i += nLength != 0 ? nLength : nBad;
+        AppendUtf16(nLength != 0 ? c : s_cReplacement, out);
+    }
+    return true;
+}
 
 } // namespace
 
 std::string Utf16ToUtf8Lossy(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst), out);
-            ++i;
-        } else {
-            AppendUtf8(IsHighSurrogate(c) || IsLowSurrogate(c) ? s_cReplacement : char32_t{c}, out);
-        }
-    }
+    ConvertUtf16(text, true, out);
     return out;
 }
 
 std::u16string Utf8ToUtf16Lossy(std::string_view text) {
     std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t nStart = i;
-        char32_t c = 0;
-        if (!ReadUtf8(text, i, c)) {
-            // One replacement for the lead byte and the continuation bytes after it.
-            i = nStart + 1;
-            while (i < text.size() && IsContinuation(text[i])) ++i;
-            c = s_cReplacement;
-        }
-        AppendUtf16(c, out);
-    }
+    ConvertUtf8(text, true, out);
     return out;
 }
 
 bool Utf16ToUtf8(std::u16string_view text, std::string* pOut) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (IsHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !IsLowSurrogate(text[i + 1])) return false;
-            char32_t cFull = 0x10000 + ((char32_t{c} - s_cSurrogateFirst) << 10) + (text[i + 1] - s_cLowSurrogateFirst);
-            AppendUtf8(cFull, out);
-            ++i;
-        } else if (IsLowSurrogate(c)) {
-            return false;
-        } else {
-            AppendUtf8(c, out);
-        }
-    }
+    if (!ConvertUtf16(text, false, out)) return false;
     *pOut = std::move(out);
     return true;
 }
 
 bool Utf8ToUtf16(std::string_view text, std::u16string* pOut) {
     std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        char32_t c = 0;
-        if (!ReadUtf8(text, i, c)) return false;
-        AppendUtf16(c, out);
-    }
+    if (!ConvertUtf8(text, false, out)) return false;
     *pOut = std::move(out);
     return true;
+}
+
+size_t DecodeUtf8(const unsigned char* pBytes, size_t nAvailable, char32_t* pCodePoint, size_t* pBad) {
+    const unsigned char b0 = pBytes[0];
+    *pBad = 1;
+    if (b0 < 0x80) {
+        *pCodePoint = b0;
+        return 1;
+    }
+    // Each lead byte allows its own range for the second byte: that range alone
+    // excludes overlong forms, surrogates and values beyond U+10FFFF, so a sequence
+    // is ill-formed exactly at the first byte outside it.
+    size_t nLength = 0;
+    unsigned char nLow = 0x80;
+    unsigned char nHigh = 0xBF;
+    char32_t c = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        nLength = 2;
+        c = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        nLength = 3;
+        c = b0 & 0x0Fu;
+        if (b0 == 0xE0) nLow = 0xA0;
+        if (b0 == 0xED) nHigh = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        nLength = 4;
+        c = b0 & 0x07u;
+        if (b0 == 0xF0) nLow = 0x90;
+        if (b0 == 0xF4) nHigh = 0x8F;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < nLength; ++i) {
+        if (i >= nAvailable) return 0;
+        const unsigned char b = pBytes[i];
+        if (b < nLow || b > nHigh) return 0;
+        nLow = 0x80;
+        nHigh = 0xBF;
+        c = (c << 6) | (b & 0x3Fu);
+        *pBad = i + 1;
+    }
+    *pCodePoint = c;
+    return nLength;
 }

@@ -79,8 +79,7 @@ void BM_CorrectBlock(benchmark::State& state) {
         return;
     }
     const int N = symbol.m_nDimension;
-    std::vector<std::uint8_t> vMap(symbol.m_vModules.size());
-    qr::BuildFunctionMap(nVersion, vMap.data());
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(nVersion);
     qr::ApplyMask(symbol.m_vModules.data(), vMap.data(), N, nMask);
     std::vector<std::uint8_t> vWords(g_RawDataBits[nVersion - 1] / 8, 0);
     qr::ExtractCodewords(symbol.m_vModules.data(), vMap.data(), N, vWords.data(), static_cast<int>(vWords.size()));

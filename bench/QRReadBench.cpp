@@ -21,7 +21,7 @@
 #include "platform/image/ImageFile.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 #include "tools/testsupport/Corpus.h"
 
 namespace {

@@ -13,7 +13,7 @@
 // empty string. Every string an item returns belongs to the item and stays valid
 // while the item lives and is not changed.
 
-#include "history/RecordStream.h"
+#include "content/RecordStream.h"
 #include "base/Types.h"
 
 #include <cstdint>

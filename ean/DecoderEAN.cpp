@@ -42,7 +42,37 @@ void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
     szText[nLength] = u'\0';
 }
 
+// The order of attempts on one frame, after the localisation and the repeat gate.
+// Each runs only when none before it gave a code and its gate holds; the first code
+// ends the frame. Every attempt needs two lines that agree.
+//  - The located region first: its three voting lines read as written; then, where
+//    the middle line holds samples, the same lines read the framed way (each one
+//    only where its runs could hold a symbol); then, where a voting line showed a
+//    start guard behind a quiet zone, two extra lines between them.
+//  - Then all of that once more on the region along the second direction
+//    estimate, when it differs from the first.
+// When no attempt reads, the located region is put back, so that the repeat gate of
+// the next frame compares with the same centre whatever was tried.
+struct CDecoderEAN::CAttempt {
+    EEANAttempt eAttempt;
+    ERegion eRegion;
+    bool (CDecoderEAN::*pfnGate)() const;  // nullptr: always
+    bool (CDecoderEAN::*pfnRead)(const std::uint8_t* pFrame);
+};
+
+const CDecoderEAN::CAttempt CDecoderEAN::s_attempts[] = {
+    {EEANAttempt::VotingLines, ERegion::Located, nullptr, &CDecoderEAN::DecodeRegion},
+    {EEANAttempt::FramedReading, ERegion::Located, &CDecoderEAN::LinesSampled, &CDecoderEAN::ReadFramedVotingLines},
+    {EEANAttempt::ExtraLines, ERegion::Located, &CDecoderEAN::QuietGuardSeen, &CDecoderEAN::ReadExtraLines},
+    {EEANAttempt::SecondVotingLines, ERegion::DoubledAngles, nullptr, &CDecoderEAN::DecodeRegion},
+    {EEANAttempt::SecondFramedReading, ERegion::DoubledAngles, &CDecoderEAN::LinesSampled,
+     &CDecoderEAN::ReadFramedVotingLines},
+    {EEANAttempt::SecondExtraLines, ERegion::DoubledAngles, &CDecoderEAN::QuietGuardSeen,
+     &CDecoderEAN::ReadExtraLines},
+};
+
 bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
+    m_eLastAttempt = EEANAttempt::None;
     if (pFrame == nullptr || nWidth < kCellSize || nHeight < kCellSize) return false;
     if (nWidth > kMaxFrameSide || nHeight > kMaxFrameSide) return false;
     if (static_cast<long long>(nWidth) * nHeight > kMaxFramePixels) return false;
@@ -53,27 +83,62 @@ bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
     SelectCells();
     LocateRegion();
     if (m_bRepeatGate && HeldStill()) return false;
-    if (DecodeRegion(pFrame)) return true;
-    return RetryRegion(pFrame);
+    return ReadAttempts(pFrame);
 }
 
-// The first region gave no code: read again along a second direction estimate.
-// When that fails as well, the first region is put back, so that the repeat gate
-// of the next frame compares with the same centre as without the retry.
-bool CDecoderEAN::RetryRegion(const std::uint8_t* pFrame) {
-    const float fAngle = m_fAngle;
-    const std::int32_t nCenterX = m_nCenterX;
-    const std::int32_t nCenterY = m_nCenterY;
-    const std::int32_t nExtentPos = m_nExtentPos;
-    const std::int32_t nExtentNeg = m_nExtentNeg;
-    if (!RelocateByDoubledAngles()) return false;
-    if (DecodeRegion(pFrame)) return true;
-    m_fAngle = fAngle;
-    m_nCenterX = nCenterX;
-    m_nCenterY = nCenterY;
-    m_nExtentPos = nExtentPos;
-    m_nExtentNeg = nExtentNeg;
+bool CDecoderEAN::ReadAttempts(const std::uint8_t* pFrame) {
+    m_eLastAttempt = EEANAttempt::None;
+    const CRegion located = SaveRegion();
+    m_eRegion = ERegion::Located;
+    m_Lines = CRegionLines();
+    bool bRegionFound = true;
+    for (const CAttempt& attempt : s_attempts) {
+        if (attempt.eRegion != m_eRegion) bRegionFound = EnterRegion(attempt.eRegion);
+        if (!bRegionFound) continue;
+        if (attempt.pfnGate != nullptr && !(this->*attempt.pfnGate)()) continue;
+        if ((this->*attempt.pfnRead)(pFrame)) {
+            m_eLastAttempt = attempt.eAttempt;
+            return true;
+        }
+    }
+    RestoreRegion(located);
     return false;
+}
+
+// Moves to the lines of another region; false when it cannot be found.
+bool CDecoderEAN::EnterRegion(ERegion eRegion) {
+    m_eRegion = eRegion;
+    m_Lines = CRegionLines();
+    switch (eRegion) {
+        case ERegion::Located: return true;
+        case ERegion::DoubledAngles: return RelocateByDoubledAngles();
+    }
+    return false;
+}
+
+CDecoderEAN::CRegion CDecoderEAN::SaveRegion() const {
+    return {m_fAngle, m_nCenterX, m_nCenterY, m_nExtentPos, m_nExtentNeg};
+}
+
+void CDecoderEAN::RestoreRegion(const CRegion& region) {
+    m_fAngle = region.fAngle;
+    m_nCenterX = region.nCenterX;
+    m_nCenterY = region.nCenterY;
+    m_nExtentPos = region.nExtentPos;
+    m_nExtentNeg = region.nExtentNeg;
+}
+
+const char* EANAttemptName(EEANAttempt eAttempt) {
+    switch (eAttempt) {
+        case EEANAttempt::None: break;
+        case EEANAttempt::VotingLines: return "voting lines";
+        case EEANAttempt::FramedReading: return "framed reading";
+        case EEANAttempt::ExtraLines: return "extra lines";
+        case EEANAttempt::SecondVotingLines: return "second direction: voting lines";
+        case EEANAttempt::SecondFramedReading: return "second direction: framed reading";
+        case EEANAttempt::SecondExtraLines: return "second direction: extra lines";
+    }
+    return "none";
 }
 
 // The repeat gate. A region that moved further than its own reach (or appeared, or

@@ -1,5 +1,6 @@
-// Scan lines and bar runs: grey values sampled along a straight line through the
-// bar field, about ten samples per pixel, and cut into dark and light runs.
+// The lines of a region: grey values sampled along straight lines through the
+// centre of the bar field, about ten samples per pixel, and the attempts that read
+// them.
 
 #include "ean/DecoderEAN.h"
 
@@ -18,13 +19,6 @@ constexpr float kSampleStep = 0.1f;
 // by more than half, and stay well inside bars that a camera shows 20 or more
 // pixels tall.
 constexpr int kBandHalfWidth = 2;
-
-// Half width of the smoothing window: 21 samples, about two pixels.
-constexpr int kSmoothRadius = 10;
-constexpr int kSmoothWindow = 2 * kSmoothRadius + 1;
-
-// Neighbouring extremes closer in brightness than this are noise, not an edge pair.
-constexpr std::int32_t kMinContrast = 32;
 
 // One coordinate of a line point as a pixel index, or -1 when it lies outside
 // 0..nLimit-1. Truncation toward zero lets the line run on for up to one pixel step
@@ -120,149 +114,83 @@ void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSam
     walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, eSampling, vSamples);
 }
 
-void CDecoderEAN::MergeExtrema(std::vector<EANExtremum>& vExtrema) {
-    // Each weak neighbour is folded into the point before it, weighted by how many
-    // points that one holds already, so a run of weak extremes becomes one point at
-    // the plain mean of their positions and brightnesses.
-    if (vExtrema.empty()) return;
-    std::size_t nOut = 0;
-    EANExtremum current = vExtrema[0];
-    long long nWeight = 1;
-    for (std::size_t i = 1; i < vExtrema.size(); ++i) {
-        const EANExtremum& next = vExtrema[i];
-        if (std::abs(current.brightness - next.brightness) < kMinContrast) {
-            current.position = static_cast<std::int32_t>((nWeight * current.position + next.position) / (nWeight + 1));
-            current.brightness =
-                static_cast<std::int32_t>((nWeight * current.brightness + next.brightness) / (nWeight + 1));
-            ++nWeight;
-        } else {
-            vExtrema[nOut++] = current;
-            current = next;
-            nWeight = 1;
+bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
+    std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
+    m_Lines = CRegionLines();
+    SampleLine(pFrame, 0.0f, vLines[0]);
+    if (vLines[0].empty()) return false;
+    m_Lines.bSampled = true;
+
+    // The tilted lines lie half the bars' smaller reach off the middle line at the
+    // ends of the middle line; L x 0.05 is half its length in pixels.
+    const long long nPos = std::llabs(m_nExtentPos);
+    const long long nNeg = std::llabs(m_nExtentNeg);
+    const float fExtent = static_cast<float>(nPos < nNeg ? nPos : nNeg);
+    const float fLength = static_cast<float>(vLines[0].size());
+    m_Lines.fTilt = static_cast<float>(std::atan(static_cast<double>((fExtent * 0.5f) / (fLength * 0.05f))));
+    SampleLine(pFrame, m_Lines.fTilt, vLines[1]);
+    SampleLine(pFrame, -m_Lines.fTilt, vLines[2]);
+
+    for (int k = 0; k < 3; ++k) m_Lines.bRead[k] = ean::DecodeLine(vLines[k], m_Lines.codes[k], m_LineBuffers);
+    return ean::VoteLines(m_Lines.bRead, m_Lines.codes, m_Code);
+}
+
+// No two lines agree: every voting line is read the framed way and the vote taken
+// again. That reading takes a code only inside a complete symbol frame with every
+// group matched clearly, so where it reads, its code replaces the written one (a
+// wrong start guard can give a code that passes the check digit by chance); a line
+// it cannot read keeps its written code. Two lines must still give the code.
+bool CDecoderEAN::ReadFramedVotingLines(const std::uint8_t* pFrame) {
+    const float fOffsets[3] = {0.0f, m_Lines.fTilt, -m_Lines.fTilt};
+    for (int k = 0; k < 3; ++k) {
+        if (!ean::CutsSymbolRuns(m_vLines[k], m_LineBuffers)) continue;
+        EANCode code;
+        const ean::EFramedReading eReading = ReadLineFramed(pFrame, fOffsets[k], m_vLines[k], code);
+        if (eReading != ean::EFramedReading::Nothing) m_Lines.bQuietGuard = true;
+        if (eReading != ean::EFramedReading::Code) continue;
+        m_Lines.codes[k] = code;
+        m_Lines.bRead[k] = true;
+    }
+    return ean::VoteLines(m_Lines.bRead, m_Lines.codes, m_Code);
+}
+
+// Two more lines, halfway between the middle line and each tilted one, where the
+// bars may be cleaner (a glare, a crease or a label edge crossing the voting
+// lines). As there, the framed reading comes first. Each must agree with one of the
+// voting lines or with the other extra line, so a code still needs two lines.
+bool CDecoderEAN::ReadExtraLines(const std::uint8_t* pFrame) {
+    bool bExtraRead = false;
+    EANCode previous;
+    for (float fExtra : {0.5f * m_Lines.fTilt, -0.5f * m_Lines.fTilt}) {
+        EANCode extra;
+        SampleLine(pFrame, fExtra, m_vExtraLine);
+        if (ReadLineFramed(pFrame, fExtra, m_vExtraLine, extra) != ean::EFramedReading::Code &&
+            !ean::DecodeLine(m_vExtraLine, extra, m_LineBuffers))
+            continue;
+        if (bExtraRead && previous == extra) {
+            m_Code = extra;
+            return true;
+        }
+        bExtraRead = true;
+        previous = extra;
+        for (int k = 0; k < 3; ++k) {
+            if (m_Lines.bRead[k] && m_Lines.codes[k] == extra) {
+                m_Code = extra;
+                return true;
+            }
         }
     }
-    vExtrema[nOut++] = current;
-    vExtrema.resize(nOut);
+    return false;
 }
 
-namespace {
-
-// The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
-// samples keep their values. The line holds at least one window.
-void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<std::int32_t>& vSmooth) {
-    const int n = static_cast<int>(vSamples.size());
-    const int nWindow = 2 * nRadius + 1;
-    vSmooth.assign(vSamples.begin(), vSamples.end());
-    std::int32_t nSum = 0;
-    for (int k = 0; k < nWindow; ++k) nSum += vSamples[k];
-    for (int c = nRadius; c <= n - nRadius - 1; ++c) {
-        vSmooth[c] = nSum / nWindow;
-        if (c + nRadius + 1 < n) nSum += vSamples[c + nRadius + 1] - vSamples[c - nRadius];
+ean::EFramedReading CDecoderEAN::ReadLineFramed(const std::uint8_t* pFrame, float fOffset,
+                                           const std::vector<std::uint8_t>& vSamples, EANCode& code) {
+    const ean::EFramedReading eReading = ean::ReadFramedLine(vSamples, code, m_LineBuffers);
+    if (eReading != ean::EFramedReading::QuietGuard) return eReading;
+    for (ELineSampling eSampling : {ELineSampling::Between, ELineSampling::Band}) {
+        SampleLine(pFrame, fOffset, eSampling, m_vResampled);
+        if (ean::ReadFramedLine(m_vResampled, code, m_LineBuffers) == ean::EFramedReading::Code)
+            return ean::EFramedReading::Code;
     }
-}
-
-// Turning points of the smoothed line. A flat top or bottom gives two extremes, at
-// its first and its last position.
-void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<EANExtremum>& vExtrema) {
-    const int n = static_cast<int>(vSmooth.size());
-    vExtrema.clear();
-    auto Slope = [&](int k) { return k == 0 ? 0 : vSmooth[k] - vSmooth[k - 1]; };
-    int p = 0;  // position of the last non-zero slope
-    for (int k = 0; k < n; ++k) {
-        const std::int32_t d = Slope(k);
-        if (d == 0) continue;
-        if (Slope(p) * d < 0) {
-            vExtrema.push_back({p, vSmooth[p]});
-            if (k - p > 1) vExtrema.push_back({k - 1, vSmooth[k - 1]});
-        }
-        p = k;
-    }
-}
-
-// Drops weak extremes at both ends of the line: the first (last) one while it
-// differs from its neighbour by less than the contrast an edge needs.
-void TrimWeakEnds(std::vector<EANExtremum>& vExtrema) {
-    std::size_t nFirst = 0;
-    std::size_t nEnd = vExtrema.size();
-    auto Weak = [&](std::size_t a, std::size_t b) {
-        return std::abs(vExtrema[a].brightness - vExtrema[b].brightness) < kMinContrast;
-    };
-    while (nEnd - nFirst >= 2 && Weak(nFirst, nFirst + 1)) ++nFirst;
-    while (nEnd - nFirst >= 2 && Weak(nEnd - 2, nEnd - 1)) --nEnd;
-    vExtrema.erase(vExtrema.begin() + static_cast<std::ptrdiff_t>(nEnd), vExtrema.end());
-    vExtrema.erase(vExtrema.begin(), vExtrema.begin() + static_cast<std::ptrdiff_t>(nFirst));
-}
-
-}  // namespace
-
-bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns) {
-    return ExtractBarRuns(vSamples, kSmoothRadius, 0, vRuns);
-}
-
-bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns,
-                                 EANLineBuffers& buffers) {
-    return ExtractBarRuns(vSamples, kSmoothRadius, 0, vRuns, buffers);
-}
-
-bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
-                                 std::vector<EANRun>& vRuns) {
-    EANLineBuffers buffers;
-    return ExtractBarRuns(vSamples, nSmoothRadius, nEnvelope, vRuns, buffers);
-}
-
-bool CDecoderEAN::ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, int nSmoothRadius, int nEnvelope,
-                                 std::vector<EANRun>& vRuns, EANLineBuffers& buffers) {
-    vRuns.clear();
-    const int n = static_cast<int>(vSamples.size());
-    // Every line must hold the window of the usual reading, whatever window this
-    // pass smooths with.
-    if (n < kSmoothWindow || nSmoothRadius < 0 || nSmoothRadius > kSmoothRadius || nEnvelope < 0) return false;
-
-    std::vector<std::int32_t>& vSmooth = buffers.vSmooth;
-    std::vector<EANExtremum>& vExtrema = buffers.vExtrema;
-    Smooth(vSamples, nSmoothRadius, vSmooth);
-    FindExtrema(vSmooth, vExtrema);
-    TrimWeakEnds(vExtrema);
-    MergeExtrema(vExtrema);
-
-    // Threshold halfway between neighbouring extremes. Outside their span it stays
-    // 0, so everything there that is not fully black counts as light.
-    // With nEnvelope > 0 the level is halfway between the darkest and the lightest
-    // of the extremes up to nEnvelope places either side: a narrow element that
-    // blur keeps from full contrast is then measured at the level of its wide
-    // neighbours, not at half its own shallow depth, which made it too wide.
-    std::vector<std::int32_t>& vThreshold = buffers.vThreshold;
-    vThreshold.assign(static_cast<std::size_t>(n), 0);
-    const std::size_t nExtrema = vExtrema.size();
-    for (std::size_t e = 0; e + 1 < nExtrema; ++e) {
-        std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
-        const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), nExtrema - 1);
-        for (std::size_t k = nFirst; k <= nLast; ++k) {
-            nLow = std::min(nLow, vExtrema[k].brightness);
-            nHigh = std::max(nHigh, vExtrema[k].brightness);
-        }
-        const std::int32_t nLevel = (nLow + nHigh) / 2;
-        const int nTo = std::min(vExtrema[e + 1].position, n);
-        for (int x = std::max(vExtrema[e].position, 0); x < nTo; ++x) vThreshold[x] = nLevel;
-    }
-
-    // Plain pointers: the runs grow while these are read, and the compiler cannot
-    // tell that this leaves the buffers where they are.
-    const std::int32_t* pSmooth = vSmooth.data();
-    const std::int32_t* pThreshold = vThreshold.data();
-    auto Colour = [&](int x) -> std::uint8_t { return pSmooth[x] > pThreshold[x] ? 255 : 0; };
-    int nStart = 0;
-    std::uint8_t nColour = Colour(0);
-    for (int j = 1; j < n; ++j) {
-        const std::uint8_t nHere = Colour(j);
-        if (nHere == nColour) continue;
-        vRuns.push_back({nStart, j - nStart, nColour});
-        nStart = j;
-        nColour = nHere;
-    }
-    // The final run ends one sample before the end of the line.
-    if (nStart < n - 1) vRuns.push_back({nStart, n - 1 - nStart, nColour});
-    return true;
+    return ean::EFramedReading::QuietGuard;
 }

@@ -1,19 +1,19 @@
 #include "history/History.h"
 
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 #include "base/Assert.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/fs/OutsideFile.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/registry/Registry.h"
+#include "settings/Settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
-constexpr char16_t kSettingsKey[] = u"Software\\Apps\\Moxel";
-constexpr char16_t kHistorySetting[] = u"History";
 constexpr char16_t kHistoryFolder[] = u"Program Files\\Moxel";
 constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
 
@@ -21,52 +21,20 @@ constexpr char16_t kHistoryFile[] = u"Program Files\\Moxel\\history.dat";
 constexpr std::uint64_t kRepeatMinutes = 4;
 constexpr std::uint64_t kFileTimePerMinute = 600000000;  // 100 ns units
 
-// Reads records from an open file, knowing how much of it is left.
-class CFileRecordReader final : public IRecordReader {
-public:
-    CFileRecordReader(std::FILE* pFile, std::uint64_t nSize) : m_pFile(pFile), m_nRemaining(nSize) {}
-    bool Read(void* pData, std::size_t nBytes) override {
-        if (nBytes > m_nRemaining) return false;
-        if (nBytes > 0 && std::fread(pData, 1, nBytes, m_pFile) != nBytes) {
-            m_nRemaining = 0;
-            return false;
-        }
-        m_nRemaining -= nBytes;
-        return true;
-    }
-    std::uint64_t Remaining() const override { return m_nRemaining; }
-
-private:
-    std::FILE* m_pFile;
-    std::uint64_t m_nRemaining;
-};
+// Far above what 30 records take (each text holds at most what a scanned code
+// can); a bigger file is not a history file of this program.
+constexpr std::size_t kMaxHistoryFileBytes = 8u << 20;
 
 // The "History" setting: off without the key, on when the value is absent or
 // not 0.
 bool ReadHistorySetting() {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
-        Trace("Couldn't open registry key");
-        return false;
-    }
-    DWORD dwValue = 0;
-    DWORD dwType = 0;
-    DWORD cbValue = sizeof dwValue;
-    const LONG nResult =
-        RegQueryValueExW(hKey, kHistorySetting, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbValue);
-    RegCloseKey(hKey);
-    return nResult != ERROR_SUCCESS || dwValue != 0;
+    bool bEnabled = false;
+    if (!ReadBoolSetting(s_pszHistory, true, &bEnabled)) Trace("Couldn't open registry key");
+    return bEnabled;
 }
 
 void WriteHistorySetting(bool bEnabled) {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &hKey) != ERROR_SUCCESS) {
-        Trace("Couldn't open registry key");
-        return;
-    }
-    const DWORD dwValue = bEnabled ? 1 : 0;
-    RegSetValueExW(hKey, kHistorySetting, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof dwValue);
-    RegCloseKey(hKey);
+    if (!WriteBoolSetting(s_pszHistory, bEnabled)) Trace("Couldn't open registry key");
 }
 
 bool EqualTexts(const char16_t* pszA, const char16_t* pszB) {
@@ -111,15 +79,24 @@ std::filesystem::path CHistory::GetFilePath() {
 void CHistory::Load() {
     m_Entries.clear();
     m_bEnabled = ReadHistorySetting();
-    std::FILE* pFile = OpenDeviceFile(kHistoryFile, "rb");
-    if (pFile == nullptr) return;
-    struct stat st {};
-    // Only a regular file has a size to trust; anything else holds no history.
-    if (::fstat(fileno(pFile), &st) == 0 && S_ISREG(st.st_mode)) {
-        CFileRecordReader reader(pFile, static_cast<std::uint64_t>(st.st_size));
-        ReadItems(&reader, m_Entries, kMaxEntries);
+    m_bFileKept = false;
+    std::filesystem::path path;
+    if (!DevicePathToHost(kHistoryFile, &path)) return;
+    std::string data;
+    const LONG nRead = ReadOutsideFile(path, kMaxHistoryFileBytes, &data);
+    if (nRead == ERROR_FILE_NOT_FOUND) return;
+    if (nRead != ERROR_SUCCESS) {
+        // A file that is there but cannot be read (a folder, a FIFO, a device, no
+        // permission, far too large) is not this program's to replace.
+        m_bFileKept = true;
+        std::fprintf(stderr,
+                     "%s: the history file %s cannot be read (%s). It is left as it is; the scans of this run are "
+                     "kept until it ends.\n",
+                     program_invocation_short_name, path.c_str(), DescribeFileError(nRead));
+        return;
     }
-    std::fclose(pFile);
+    CMemoryRecordReader reader(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    ReadItems(&reader, m_Entries, kMaxEntries);
 }
 
 bool CHistory::Add(const CTaggedData* pItem) {
@@ -143,6 +120,7 @@ void CHistory::ReplaceEntries(const CTaggedDataList& items) {
 }
 
 void CHistory::Save() {
+    if (m_bFileKept) return;
     // The folder is the installation's; without it nothing is stored on the device.
     std::filesystem::path folder;
     std::error_code ec;

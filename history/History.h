@@ -7,7 +7,9 @@
 // the setting back; Add stores a copy of
 // each new result unless history is off or the result repeats the newest entry
 // within four minutes; every change rewrites the whole file, by replacing it, so a
-// failed save leaves the previous file as it was.
+// failed save leaves the previous file as it was. A file that is there but cannot
+// be read (not a regular file, no permission, too large) is reported on standard
+// error and never replaced: the run's scans then stay in memory only.
 //
 // Add runs on the recognition worker; CopyEntries, ReplaceEntries, the toggle of
 // m_bEnabled, construction and destruction on the user-interface thread. The
@@ -44,4 +46,7 @@ public:
 
 private:
     void Load();
+
+    // The file could not be read and is left alone: Save writes nothing.
+    bool m_bFileKept = false;
 };

@@ -1,6 +1,7 @@
 #include "qr/Contour.h"
 
 #include "base/Assert.h"
+#include "qr/ImageView.h"
 
 namespace {
 
@@ -16,14 +17,17 @@ constexpr int kDirRight = 3;
 constexpr int kDirDown = 5;
 constexpr int kDirLeft = 7;
 
+// The four axis rays a trace starts from, in the order they are tried (on equal
+// distances the first one wins), each with the direction the boundary walk then
+// starts in.
+struct CAxis {
+    int dx, dy;
+    int nDirection;
+};
+constexpr CAxis s_Axes[4] = {{0, -1, kDirUp}, {0, 1, kDirDown}, {-1, 0, kDirLeft}, {1, 0, kDirRight}};
+
 // Marks "no boundary found yet" for the nearest-boundary start search.
 constexpr int kNoDistance = 65535;
-
-// A pixel value, or -1 outside the image (which matches no colour).
-int PixelAt(const std::uint8_t* pImage, int nWidth, int nHeight, int x, int y) {
-    if (x < 0 || y < 0 || x >= nWidth || y >= nHeight) return -1;
-    return pImage[static_cast<long long>(y) * nWidth + x];
-}
 
 struct CStart {
     int x = 0;
@@ -32,53 +36,52 @@ struct CStart {
     int nDistance = 0;
 };
 
+// Walks the four axis rays from (x, y), each while the next pixel outward still
+// lies in the closed window x0 .. x1, y0 .. y1, and offers every ray's first
+// boundary: the pixel where isBoundary(here, next) holds, with its distance.
+template <typename FBoundary, typename FOffer>
+void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, FBoundary isBoundary, FOffer offer) {
+    for (const CAxis& axis : s_Axes) {
+        int nx = x + axis.dx, ny = y + axis.dy;
+        for (int nDistance = 0; nx >= x0 && nx <= x1 && ny >= y0 && ny <= y1; ++nDistance) {
+            if (isBoundary(nx - axis.dx, ny - axis.dy, nx, ny)) {
+                offer(nx - axis.dx, ny - axis.dy, nDistance, axis.nDirection);
+                break;
+            }
+            nx += axis.dx;
+            ny += axis.dy;
+        }
+    }
+}
+
 }  // namespace
 
 bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
                              const QRRect& rcWindow, int nMaxPoints) {
     m_Points.clear();
+    const qr::CImageView image(pImage, nWidth, nHeight);
     CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
                    qr::RoundPixel(rcWindow.bottom), false};
     if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
     if (nSeedX < window.x0 || nSeedX >= window.x1 || nSeedY < window.y0 || nSeedY >= window.y1) return false;
 
-    auto pixel = [&](int x, int y) { return PixelAt(pImage, nWidth, nHeight, x, y); };
+    // The nearest place on the four rays where the colour changes.
     CStart best;
     best.nDistance = kNoDistance;
-    auto offer = [&](int x, int y, int nDistance, int nDirection) {
-        if (nDistance < best.nDistance) best = {x, y, nDirection, nDistance};
-    };
-    for (int y = nSeedY; y > window.y0; --y) {
-        if (pixel(nSeedX, y) != pixel(nSeedX, y - 1)) {
-            offer(nSeedX, y, nSeedY - y, kDirUp);
-            break;
-        }
-    }
-    for (int y = nSeedY; y < window.y1; ++y) {
-        if (pixel(nSeedX, y) != pixel(nSeedX, y + 1)) {
-            offer(nSeedX, y, y - nSeedY, kDirDown);
-            break;
-        }
-    }
-    for (int x = nSeedX; x > window.x0; --x) {
-        if (pixel(x, nSeedY) != pixel(x - 1, nSeedY)) {
-            offer(x, nSeedY, nSeedX - x, kDirLeft);
-            break;
-        }
-    }
-    for (int x = nSeedX; x < window.x1; ++x) {
-        if (pixel(x, nSeedY) != pixel(x + 1, nSeedY)) {
-            offer(x, nSeedY, x - nSeedX, kDirRight);
-            break;
-        }
-    }
+    OfferAxisBoundaries(
+        nSeedX, nSeedY, window.x0, window.y0, window.x1, window.y1,
+        [&](int x, int y, int nx, int ny) { return image.At(x, y) != image.At(nx, ny); },
+        [&](int x, int y, int nDistance, int nDirection) {
+            if (nDistance < best.nDistance) best = {x, y, nDirection, nDistance};
+        });
     if (best.nDistance == kNoDistance) return false;
-    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
 }
 
 bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
                                const QRRect& rcWindow, int nMaxPoints) {
     m_Points.clear();
+    const qr::CImageView image(pImage, nWidth, nHeight);
     QRPoint ptSize = qr::RectSize(rcWindow);
     int cx = qr::RoundPixel((rcWindow.left + rcWindow.right) * 0.5f - 0.5f);
     int cy = qr::RoundPixel((rcWindow.top + rcWindow.bottom) * 0.5f - 0.5f);
@@ -88,43 +91,22 @@ bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeig
     CWindow window{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, true};
     if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
 
-    auto has = [&](int x, int y) { return PixelAt(pImage, nWidth, nHeight, x, y) == nColour; };
+    // The farthest place on the four rays where the colour ends.
     CStart best;
     best.nDistance = 0;
-    auto offer = [&](int x, int y, int nDistance, int nDirection) {
-        if (nDistance > best.nDistance) best = {x, y, nDirection, nDistance};
-    };
-    for (int y = cy; y > window.y0; --y) {
-        if (has(cx, y) && !has(cx, y - 1)) {
-            offer(cx, y, cy - y, kDirUp);
-            break;
-        }
-    }
-    for (int y = cy; y < window.y1; ++y) {
-        if (has(cx, y) && !has(cx, y + 1)) {
-            offer(cx, y, y - cy, kDirDown);
-            break;
-        }
-    }
-    for (int x = cx; x > window.x0; --x) {
-        if (has(x, cy) && !has(x - 1, cy)) {
-            offer(x, cy, cx - x, kDirLeft);
-            break;
-        }
-    }
-    for (int x = cx; x < window.x1; ++x) {
-        if (has(x, cy) && !has(x + 1, cy)) {
-            offer(x, cy, x - cx, kDirRight);
-            break;
-        }
-    }
+    OfferAxisBoundaries(
+        cx, cy, window.x0, window.y0, window.x1, window.y1,
+        [&](int x, int y, int nx, int ny) { return image.At(x, y) == nColour && image.At(nx, ny) != nColour; },
+        [&](int x, int y, int nDistance, int nDirection) {
+            if (nDistance > best.nDistance) best = {x, y, nDirection, nDistance};
+        });
     if (best.nDistance == 0) return false;
-    return Follow(pImage, nWidth, nHeight, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
 }
 
-bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int nStartX, int nStartY,
-                      int nDirection, const CWindow& window, const QRRect& rcWindow, int nMaxPoints) {
-    int nColour = PixelAt(pImage, nWidth, nHeight, nStartX, nStartY);
+bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
+                      const QRRect& rcWindow, int nMaxPoints) {
+    const int nColour = image.At(nStartX, nStartY);
     QRPoint ptSize = qr::RectSize(rcWindow);
     int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
     if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
@@ -135,19 +117,19 @@ bool CContour::Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int n
         static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
     long long nMaxSteps = 8 * nWindowPixels + 8;
 
-    // Neighbour offsets in the pixel array, for pixels away from the image border.
-    long long nOffset[8];
-    for (int n = 0; n < 8; ++n) nOffset[n] = static_cast<long long>(s_nDy[n]) * nWidth + s_nDx[n];
+    // Neighbour offsets, for pixels away from the image border.
+    std::ptrdiff_t nOffset[8];
+    for (int n = 0; n < 8; ++n) nOffset[n] = image.NeighbourOffset(s_nDx[n], s_nDy[n]);
 
     int x = nStartX, y = nStartY, d = nDirection;
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
-        const bool bInterior = x > 0 && y > 0 && x < nWidth - 1 && y < nHeight - 1;
-        const std::uint8_t* pHere = pImage + static_cast<long long>(y) * nWidth + x;
+        const bool bInterior = image.HoldsNeighbours(x, y);
+        const std::uint8_t* pHere = bInterior ? image.Neighbourhood(x, y) : nullptr;
         for (int k = 1; k < 8; ++k) {
             int n = (d + k) & 7;
-            int nNeighbour = bInterior ? pHere[nOffset[n]] : PixelAt(pImage, nWidth, nHeight, x + s_nDx[n], y + s_nDy[n]);
+            int nNeighbour = bInterior ? pHere[nOffset[n]] : image.At(x + s_nDx[n], y + s_nDy[n]);
             if (nNeighbour == nColour) {
                 x += s_nDx[n];
                 y += s_nDy[n];

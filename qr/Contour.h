@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qr/Geometry.h"
+#include "qr/ImageView.h"
 
 class CContour {
 public:
@@ -42,6 +43,6 @@ private:
         int x0, y0, x1, y1;
         bool bClosedRight;  // whether x1 and y1 themselves still belong to the window
     };
-    bool Follow(const std::uint8_t* pImage, int nWidth, int nHeight, int nStartX, int nStartY, int nDirection,
-                const CWindow& window, const QRRect& rcWindow, int nMaxPoints);
+    bool Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
+                const QRRect& rcWindow, int nMaxPoints);
 };

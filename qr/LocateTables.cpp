@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "qr/LocateSteps.h"
+#include "qr/VersionTables.h"
 
 namespace qr {
 
 namespace {
 
-constexpr int kMaxVersion = 40;
 // The version information word: the 6-bit version followed by the 12-bit
 // remainder of its BCH code, generator x^12 + x^11 + x^10 + x^9 + x^8 + x^5 + x^2 + 1.
 constexpr std::uint32_t ComputeVersionWord(std::uint32_t nVersion) {
@@ -21,9 +21,10 @@ constexpr std::uint32_t ComputeVersionWord(std::uint32_t nVersion) {
 }
 
 struct CVersionWords {
-    std::uint32_t nWord[kMaxVersion + 1] = {};
+    std::uint32_t nWord[QR_MAX_VERSION + 1] = {};
     constexpr CVersionWords() {
-        for (int v = 7; v <= kMaxVersion; ++v) nWord[v] = ComputeVersionWord(static_cast<std::uint32_t>(v));
+        for (int v = QR_MIN_VERSION_INFO; v <= QR_MAX_VERSION; ++v)
+            nWord[v] = ComputeVersionWord(static_cast<std::uint32_t>(v));
     }
 };
 constexpr CVersionWords s_VersionWords;
@@ -31,7 +32,7 @@ constexpr CVersionWords s_VersionWords;
 }  // namespace
 
 std::uint32_t VersionInfoWord(int nVersion) {
-    if (nVersion < 7 || nVersion > kMaxVersion) return 0;
+    if (nVersion < QR_MIN_VERSION_INFO || nVersion > QR_MAX_VERSION) return 0;
     return s_VersionWords.nWord[nVersion];
 }
 

@@ -15,6 +15,7 @@
 
 #include "qr/Contour.h"
 #include "qr/Geometry.h"
+#include "qr/ImageView.h"
 
 // Wide characters of m_pText, the terminator included: the longest text a symbol can
 // carry is the 7089 digits of a numeric version 40-L symbol.
@@ -113,6 +114,12 @@ public:
     std::unique_ptr<char16_t[]> m_pText;  // QR_TEXT_CAPACITY wide characters, zero-terminated
 
 private:
+    // The frame and its binary image of the current call, every read checked.
+    qr::CImageView Binary() const { return {m_pImgBinarized, m_nWidth, m_nHeight}; }
+    qr::CImageView Grayscale() const { return {m_pImgGrayscale, m_nWidth, m_nHeight}; }
+    // The binary value of the chosen symbol's dark modules.
+    std::uint8_t DarkPixel() const { return qr::DarkValue(m_bInverted != 0); }
+
     // ---- Locating internals ----
     bool MapSampleDecode();
     bool TryTriples();

@@ -22,7 +22,7 @@ bool CQRCode::FindFourthCorner(QRPoint* pCorner) {
     ASSERT(m_pImgBinarized);
     if (m_pImgBinarized == nullptr) return false;
     const QRPoint TL = m_ptTopLeft, TR = m_ptTopRight, BL = m_ptBottomLeft;
-    const std::uint8_t nDark = m_bInverted ? 255 : 0;
+    const std::uint8_t nDark = DarkPixel();
     // Through the bottom-left centre parallel to the top edge, and through the
     // top-right centre parallel to the left edge.
     QRSegment s1 = qr::MakeSegment(BL, BL + TR - TL, nDark);
@@ -39,12 +39,9 @@ bool CQRCode::FindFourthCorner(QRPoint* pCorner) {
 }
 
 bool CQRCode::SegmentTouchesColour(const QRSegment& segment) const {
-    if (m_pImgBinarized == nullptr) return false;
-    auto touches = [&](float x, float y) {
-        int nx = qr::RoundPixel(x), ny = qr::RoundPixel(y);
-        if (nx < 0 || ny < 0 || nx >= m_nWidth || ny >= m_nHeight) return false;
-        return m_pImgBinarized[static_cast<long long>(ny) * m_nWidth + nx] == segment.nColour;
-    };
+    const qr::CImageView image = Binary();
+    if (image.IsEmpty()) return false;
+    auto touches = [&](float x, float y) { return image.AtPoint({x, y}) == segment.nColour; };
     const QRPoint p0 = segment.p0, p1 = segment.p1;
     if (p0 == p1) return touches(p0.x, p0.y);
     // Step one pixel at a time along the segment's longer axis. Points outside the

@@ -139,10 +139,11 @@ bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
     std::vector<int>& vTransitions = m_vTransitions;
     vTransitions.clear();
     vTransitions.reserve(static_cast<std::size_t>(m_nHeight));
-    const std::uint8_t* pColumn = m_pImgBinarized + x;
-    std::uint8_t nPrevious = pColumn[0];
-    for (int y = 1; y < m_nHeight; ++y) {
-        std::uint8_t nPixel = pColumn[static_cast<long long>(y) * m_nWidth];
+    const qr::CImageView::CLine column = Binary().Column(x);
+    if (column.nLength == 0) return false;
+    std::uint8_t nPrevious = column[0];
+    for (int y = 1; y < column.nLength; ++y) {
+        std::uint8_t nPixel = column[y];
         if (nPixel != nPrevious) vTransitions.push_back(y);
         nPrevious = nPixel;
     }
@@ -183,7 +184,7 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     CFinderPattern pattern;
     pattern.m_rcBounds = qr::RectCentreOn(outer.m_rcBounds, inner.m_ptCentroid);
     int cx = (h[2] + h[3]) / 2;
-    pattern.m_bInverted = m_pImgBinarized[static_cast<long long>(y) * m_nWidth + cx] != 0 ? 1 : 0;
+    pattern.m_bInverted = Binary().At(cx, y) != qr::kDarkPixel ? 1 : 0;
     patterns.push_back(pattern);
     return true;
 }
@@ -248,16 +249,16 @@ bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* p
 
 bool CQRCode::FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const {
     ASSERT(m_pImgBinarized);
-    if (m_pImgBinarized == nullptr || y < 0 || y >= m_nHeight || x < 0 || x >= m_nWidth) return false;
-    const std::uint8_t* pRow = m_pImgBinarized + static_cast<long long>(y) * m_nWidth;
-    std::uint8_t nColour = pRow[x];
+    const qr::CImageView::CLine row = Binary().Row(y);
+    if (x < 0 || x >= row.nLength) return false;
+    std::uint8_t nColour = row[x];
     int nFound = 0;
-    for (int i = x + nDirection; i >= 0 && i < m_nWidth; i += nDirection) {
-        if (pRow[i] == nColour) continue;
+    for (int i = x + nDirection; i >= 0 && i < row.nLength; i += nDirection) {
+        if (row[i] == nColour) continue;
         // The first pixel of the new run, seen from the start.
         pEdges[nFound++] = i;
         if (nFound == nCount) return true;
-        nColour = pRow[i];
+        nColour = row[i];
     }
     return false;
 }

@@ -77,10 +77,6 @@ void FlipWhere(std::uint8_t* pModules, const std::uint8_t* pMap, int nDimension,
 
 }  // namespace
 
-int Dimension(int nVersion) {
-    return 17 + 4 * nVersion;
-}
-
 int AlignmentCount(int nVersion) {
     if (nVersion < 2 || nVersion > QR_MAX_VERSION) return 0;
     int nCount = 0;
@@ -96,7 +92,7 @@ void BuildFunctionMap(int nVersion, std::uint8_t* pMap) {
     FillSquare(pMap, N, 0, N - 8, 8, 8, MAP_FUNCTION);
     FillSquare(pMap, N, N - 8, 0, 8, 8, MAP_FUNCTION);
     MarkAlignmentPatterns(pMap, nVersion);
-    if (nVersion >= 7) {
+    if (nVersion >= QR_MIN_VERSION_INFO) {
         FillSquare(pMap, N, 0, N - 11, 6, 3, MAP_VERSION);
         FillSquare(pMap, N, N - 11, 0, 3, 6, MAP_VERSION);
     }

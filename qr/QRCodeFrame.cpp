@@ -9,6 +9,7 @@
 #include "base/Assert.h"
 #include "qr/LocateSteps.h"
 #include "qr/QRCode.h"
+#include "qr/VersionTables.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ constexpr float kEdgePrecision = 0.05f;
 // The angle at the first pattern of the triple counts as right when its cosine is
 // below this (about 0.6 degrees off): the symbol is then seen straight on.
 constexpr float kFastPathCosine = 0.01f;
-// Versions up to this one are known from the pattern distance alone.
-constexpr unsigned kLargestVersionByDistance = 6;
-constexpr int kMaxVersion = 40;
+// Versions below the first with version blocks are known from the pattern distance alone.
+constexpr unsigned kLargestVersionByDistance = QR_MIN_VERSION_INFO - 1;
 // Estimates beyond any version are capped before they are converted to an integer.
 constexpr float kMaxVersionEstimate = 1000.0f;
 // Largest ratio of pattern diagonals within one triple: a symbol tilted by a
@@ -47,8 +47,6 @@ constexpr float kVersionDriftShare = 0.2f;
 // A read version word may differ from the true one in this many bits.
 constexpr int kMaxVersionBitErrors = 3;
 
-std::uint8_t DarkValue(std::uint8_t bInverted) { return bInverted ? 255 : 0; }
-
 }  // namespace
 
 namespace qr {
@@ -59,7 +57,7 @@ void SplitVersionWord(std::uint32_t nWord, std::uint8_t nValues[5]) {
 }
 
 int MatchVersion(const std::uint8_t nValues[5]) {
-    for (int v = 7; v <= kMaxVersion; ++v) {
+    for (int v = QR_MIN_VERSION_INFO; v <= QR_MAX_VERSION; ++v) {
         std::uint8_t nEntry[5];
         SplitVersionWord(VersionInfoWord(v), nEntry);
         int nErrors = 0;
@@ -188,11 +186,10 @@ bool CQRCode::WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoi
     float fLength = qr::VectorLength(vDirection);
     if (!(fLength >= kMinDirection) || m_pImgBinarized == nullptr) return false;
     QRPoint u = vDirection * (1.0f / fLength);
+    const qr::CImageView image = Binary();
     auto colourAt = [&](QRPoint pt, int* pColour) {
-        int x = qr::RoundPixel(pt.x), y = qr::RoundPixel(pt.y);
-        if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return false;
-        *pColour = m_pImgBinarized[static_cast<long long>(y) * m_nWidth + x];
-        return true;
+        *pColour = image.AtPoint(pt);
+        return *pColour != qr::CImageView::kOutside;
     };
     int nColour = 0;
     if (!colourAt(ptStart, &nColour)) return false;
@@ -244,7 +241,7 @@ bool CQRCode::DetermineVersion() {
         return false;
     }
     m_nVersion = static_cast<std::int32_t>(v);
-    m_nDimension = 4 * m_nVersion + 17;
+    m_nDimension = qr::Dimension(m_nVersion);
     Trace("Symbol version: %d (%dx%d)", m_nVersion, m_nDimension, m_nDimension);
     m_fModTop = fDistance / static_cast<float>(m_nDimension - 7);
     m_fModLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / static_cast<float>(m_nDimension - 7);
@@ -270,16 +267,17 @@ bool CQRCode::ReadVersionBits(bool bTopRight, std::uint8_t nValues[5]) const {
     const QRPoint ptCentre = bTopRight ? m_ptTopRight : m_ptBottomLeft;
     const QRPoint vAcross = bTopRight ? m_vTopRightH * m_fModTopRightH : m_vBottomLeftV * m_fModBottomLeftV;
     const QRPoint vAlong = bTopRight ? m_vTopRightV * m_fModTopRightV : m_vBottomLeftH * m_fModBottomLeftH;
-    const std::uint8_t nDark = DarkValue(m_bInverted);
+    const qr::CImageView image = Binary();
+    const std::uint8_t nDark = DarkPixel();
     std::uint32_t nWord = 0;
     for (int t = -3; t <= 2; ++t) {
         for (int k = -7; k <= -5; ++k) {
             QRPoint pt = ptCentre + vAcross * static_cast<float>(k) + vAlong * static_cast<float>(t);
             // Truncated toward zero, not rounded.
             int x = qr::RoundPixel(pt.x - 0.5f), y = qr::RoundPixel(pt.y - 0.5f);
-            if (!(pt.x > -1.0f && pt.y > -1.0f) || x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight) return false;
-            if (m_pImgBinarized[static_cast<long long>(y) * m_nWidth + x] == nDark)
-                nWord |= 1u << (3 * (t + 3) + (k + 7));
+            const int nPixel = pt.x > -1.0f && pt.y > -1.0f ? image.At(x, y) : qr::CImageView::kOutside;
+            if (nPixel == qr::CImageView::kOutside) return false;
+            if (nPixel == nDark) nWord |= 1u << (3 * (t + 3) + (k + 7));
         }
     }
     qr::SplitVersionWord(nWord, nValues);

@@ -106,7 +106,7 @@ bool CQRCode::FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) con
     if (m_pImgBinarized == nullptr) return false;
     QRRect rc = qr::ClampRect(rcWindow, m_nWidth, m_nHeight);
     // The light ring around the pattern's centre module: its boundary centres on the pattern.
-    std::uint8_t nRingColour = m_bInverted ? 0 : 255;
+    const std::uint8_t nRingColour = qr::LightValue(m_bInverted != 0);
     CContour contour;
     // The ring's boundary runs some 12 modules round; the window spans 12 modules
     // a side, so a boundary of more than twice its size has leaked out of the ring.

@@ -3,21 +3,13 @@
 // neighbours.
 
 #include "base/Assert.h"
+#include "base/Otsu.h"
 #include "qr/QRCode.h"
-#include "recognition/Binarizer.h"
-
-namespace {
-
-int GreyAt(const std::uint8_t* pImage, int nWidth, QRPoint pt) {
-    // Every grid point lies inside the frame: BuildGrid refuses any other.
-    return pImage[static_cast<long long>(qr::RoundPixel(pt.y)) * nWidth + qr::RoundPixel(pt.x)];
-}
-
-}  // namespace
+#include "qr/VersionTables.h"
 
 bool CQRCode::BuildGrid() {
     const int N = m_nDimension;
-    if (N < 21) return false;
+    if (N < qr::Dimension(QR_MIN_VERSION)) return false;
     const int nSide = N + 2;
     std::unique_ptr<QRPoint[]> pGrid(new QRPoint[static_cast<std::size_t>(nSide) * nSide]);
     // One ring of modules outside the symbol is mapped too: the neighbour
@@ -25,8 +17,7 @@ bool CQRCode::BuildGrid() {
     for (int c = 0; c < nSide; ++c) {
         for (int r = 0; r < nSide; ++r) {
             QRPoint P = qr::MapPoint(m_Mapping, static_cast<float>(c) - 0.5f, static_cast<float>(r) - 0.5f);
-            int x = qr::RoundPixel(P.x), y = qr::RoundPixel(P.y);
-            if (x < 0 || x >= m_nWidth || y < 0 || y >= m_nHeight) {
+            if (!Grayscale().Contains(qr::RoundPixel(P.x), qr::RoundPixel(P.y))) {
                 Trace("Couldn't build grid");
                 m_pGrid.reset();
                 return false;
@@ -39,14 +30,22 @@ bool CQRCode::BuildGrid() {
 }
 
 bool CQRCode::SampleModules(bool bRowMajor) {
-    if (m_pImgGrayscale == nullptr || !m_pGrid || m_nDimension < 21) return false;
+    const qr::CImageView image = Grayscale();
+    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return false;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return GreyAt(m_pImgGrayscale, m_nWidth, m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
 
+    // BuildGrid keeps every grid point inside the frame; a grid made for another
+    // frame is refused here rather than read outside this one.
     float fHistogram[256] = {};
-    for (int r = 1; r <= N; ++r)
-        for (int c = 1; c <= N; ++c) fHistogram[grey(r, c)] += 1.0f;
+    for (int r = 1; r <= N; ++r) {
+        for (int c = 1; c <= N; ++c) {
+            const int g = grey(r, c);
+            if (g == qr::CImageView::kOutside) return false;
+            fHistogram[g] += 1.0f;
+        }
+    }
     const float fScale = 1.0f / (static_cast<float>(N) * static_cast<float>(N));
     for (float& f : fHistogram) f *= fScale;
     const int T = GetOtsuThreshold(fHistogram);
@@ -67,15 +66,16 @@ bool CQRCode::SampleModules(bool bRowMajor) {
 }
 
 bool CQRCode::SampleBinaryModules(bool bRowMajor) {
-    if (m_pImgBinarized == nullptr || !m_pGrid || m_nDimension < 21) return false;
+    const qr::CImageView image = Binary();
+    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return false;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    const std::uint8_t nDark = m_bInverted ? 255 : 0;
+    const std::uint8_t nDark = DarkPixel();
     std::unique_ptr<std::uint8_t[]> pModules(new std::uint8_t[static_cast<std::size_t>(N) * N]);
     for (int k = 0; k < N; ++k) {
         for (int l = 0; l < N; ++l) {
             int nRow = bRowMajor ? k : l, nColumn = bRowMajor ? l : k;
-            int v = GreyAt(m_pImgBinarized, m_nWidth, m_pGrid[(nRow + 1) * nSide + nColumn + 1]);
+            int v = image.AtPoint(m_pGrid[(nRow + 1) * nSide + nColumn + 1]);
             pModules[static_cast<std::size_t>(k) * N + l] = v == nDark ? 1 : 0;
         }
     }
@@ -85,10 +85,11 @@ bool CQRCode::SampleBinaryModules(bool bRowMajor) {
 
 void CQRCode::RefineModules(bool bRowMajor, int T) {
     ASSERT(m_pImgGrayscale);
-    if (m_pImgGrayscale == nullptr || !m_pGrid || !m_pModules) return;
+    const qr::CImageView image = Grayscale();
+    if (image.IsEmpty() || !m_pGrid || !m_pModules) return;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return GreyAt(m_pImgGrayscale, m_nWidth, m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
     const std::uint8_t nDarkIfLow = m_bInverted ? 0 : 1;
     for (int k = 0; k < N; ++k) {
         for (int l = 0; l < N; ++l) {
@@ -96,6 +97,8 @@ void CQRCode::RefineModules(bool bRowMajor, int T) {
             int C = grey(a + 1, b + 1);
             int L = grey(a + 1, b), R = grey(a + 1, b + 2);
             int U = grey(a, b + 1), D = grey(a + 2, b + 1);
+            // Only a grid made for another frame reaches outside this one.
+            if (C < 0 || L < 0 || R < 0 || U < 0 || D < 0) continue;
             bool bMinH = L > C && R > C, bMaxH = L < C && R < C;
             bool bMinV = U > C && D > C, bMaxV = U < C && D < C;
             bool bExtremeH = bMinH || bMaxH, bExtremeV = bMinV || bMaxV;

@@ -3,6 +3,7 @@
 #include "qr/QRDecoding.h"
 
 #include "base/Assert.h"
+#include "base/Utf.h"
 
 #include <algorithm>
 
@@ -148,47 +149,6 @@ void ReadKanji(CBitReader& bits, int nVersion, CTextWriter& text) {
     text.AppendAscii("<SKIPPED>");
 }
 
-// Length of the well-formed UTF-8 sequence that starts at pBytes[0], and its code
-// point; 0 when the bytes from there are ill-formed, with nBad the length of the
-// maximal ill-formed prefix that one replacement character stands for.
-std::size_t ReadUtf8Sequence(const std::uint8_t* pBytes, std::size_t nAvailable, std::uint32_t& nCodePoint, std::size_t& nBad) {
-    const std::uint8_t b0 = pBytes[0];
-    nBad = 1;
-    if (b0 < 0x80) {
-        nCodePoint = b0;
-        return 1;
-    }
-    std::size_t nLength = 0;
-    std::uint8_t nLow = 0x80;  // the range of the second byte, which excludes overlong
-    std::uint8_t nHigh = 0xBF; // forms, surrogates and values beyond U+10FFFF
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        nLength = 2;
-        nCodePoint = b0 & 0x1Fu;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        nLength = 3;
-        nCodePoint = b0 & 0x0Fu;
-        if (b0 == 0xE0) nLow = 0xA0;
-        if (b0 == 0xED) nHigh = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        nLength = 4;
-        nCodePoint = b0 & 0x07u;
-        if (b0 == 0xF0) nLow = 0x90;
-        if (b0 == 0xF4) nHigh = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < nLength; ++i) {
-        if (i >= nAvailable) return 0;
-        const std::uint8_t b = pBytes[i];
-        if (b < nLow || b > nHigh) return 0;
-        nLow = 0x80;
-        nHigh = 0xBF;
-        nCodePoint = (nCodePoint << 6) | (b & 0x3Fu);
-        nBad = i + 1;
-    }
-    return nLength;
-}
-
 }  // namespace
 
 CTextWriter::CTextWriter(char16_t* pText, std::size_t nCapacity) : m_pText(pText), m_nCapacity(nCapacity) {
@@ -219,9 +179,9 @@ void CTextWriter::AppendAscii(const char* psz) {
 void AppendUtf8(const std::uint8_t* pBytes, std::size_t nCount, CTextWriter& text) {
     std::size_t i = 0;
     while (i < nCount) {
-        std::uint32_t nCodePoint = 0;
+        char32_t nCodePoint = 0;
         std::size_t nBad = 1;
-        const std::size_t nLength = ReadUtf8Sequence(pBytes + i, nCount - i, nCodePoint, nBad);
+        const std::size_t nLength = DecodeUtf8(pBytes + i, nCount - i, &nCodePoint, &nBad);
         if (nLength == 0) {
             text.Append(s_chReplacement);
             i += nBad;

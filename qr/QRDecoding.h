@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "qr/VersionTables.h"
+
 namespace qr {
 
 // Module classes of the function map.
@@ -30,7 +32,6 @@ enum QRFormatCopy : int {
 // without any chance of choosing the wrong word.
 inline constexpr int QR_FORMAT_MAX_DISTANCE = 3;
 
-int Dimension(int nVersion);
 int AlignmentCount(int nVersion);
 
 // Fills pMap (N x N) with the class of every module of the version.

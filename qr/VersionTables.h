@@ -11,6 +11,14 @@ inline constexpr int QR_MIN_VERSION = 1;
 inline constexpr int QR_MAX_VERSION = 40;
 inline constexpr int QR_LEVEL_COUNT = 4;
 inline constexpr int QR_MAX_ALIGN_COORDS = 7;
+// The smallest version that carries the two version information blocks; smaller
+// ones are told apart by their size alone.
+inline constexpr int QR_MIN_VERSION_INFO = 7;
+
+namespace qr {
+// Modules per side of a version.
+constexpr int Dimension(int nVersion) { return 17 + 4 * nVersion; }
+}  // namespace qr
 
 // Row/column coordinates of the alignment-pattern centres, ascending, unused entries 0.
 extern const std::uint32_t g_AlignmentCoords[QR_MAX_VERSION][QR_MAX_ALIGN_COORDS];

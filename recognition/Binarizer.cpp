@@ -1,5 +1,7 @@
 #include "recognition/Binarizer.h"
 
+#include "base/Otsu.h"
+
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -144,30 +146,6 @@ CBlockStats GetBlockStats(const CCellMinima& minima, int nWidth, int nHeight, in
 }
 
 }  // namespace
-
-int GetOtsuThreshold(const float* pHistogram) {
-    float fMeanTotal = 0.0f;
-    for (int i = 0; i < kLevels; ++i) fMeanTotal += static_cast<float>(i) * pHistogram[i];
-
-    float fBest = 0.0f;
-    int nResult = 0;
-    float fWeight = 0.0f;
-    float fMean = 0.0f;
-    for (int t = 0; t < kLevels; ++t) {
-        fWeight += pHistogram[t];
-        fMean += static_cast<float>(t) * pHistogram[t];
-        float fVariance = 0.0f;
-        if (fWeight != 0.0f && fWeight != 1.0f) {
-            float fDiff = fWeight * fMeanTotal - fMean;
-            fVariance = fDiff * fDiff / ((1.0f - fWeight) * fWeight);
-        }
-        if (fVariance >= fBest) {
-            fBest = fVariance;
-            nResult = t;
-        }
-    }
-    return nResult;
-}
 
 bool DumpBinaryImage(const char* pszPath, const std::uint8_t* pImage, int nWidth, int nHeight) {
     constexpr std::uint32_t kPixelOffset = 62;  // 14 file header + 40 info header + 8 palette

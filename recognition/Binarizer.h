@@ -15,11 +15,6 @@
 #include <cstdint>
 #include <memory>
 
-// Otsu's threshold over 256 class probabilities (bin i = share of samples with value
-// i). Returns 0..255; ties go to the largest index, so a histogram with one occupied
-// bin gives 255. Shared with the QR module sampler.
-int GetOtsuThreshold(const float* pHistogram);
-
 // Writes a binary image (0 = dark, anything else light) as an 8-bit BMP with a black
 // and white palette, one byte per pixel (1 = light), rows top first and unpadded.
 // False when the file can't be written.

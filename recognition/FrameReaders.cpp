@@ -1,8 +1,7 @@
 #include "recognition/FrameReaders.h"
 
-#include "content/ScanResult.h"
-#include "ean/DecoderEAN.h"
-#include "qr/QRCode.h"
+#include "recognition/ScanResult.h"
+#include "recognition/SymbolReaders.h"
 
 namespace {
 
@@ -11,28 +10,19 @@ namespace {
 // window.
 class CDefaultReaders final : public IFrameReaders, private IEANResultSink {
 public:
-    CDefaultReaders() { m_decoderEAN.SetResultSink(this); }
+    CDefaultReaders() { m_readers.m_DecoderEAN.SetResultSink(this); }
     CDefaultReaders(const CDefaultReaders&) = delete;
     CDefaultReaders& operator=(const CDefaultReaders&) = delete;
 
-    bool ReadQR(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth,
-                int nHeight) override {
-        return m_qrCode.Read(pImgGrayscale, pImgBinarized, nWidth, nHeight);
-    }
-    std::int32_t GetQRState() const override { return m_qrCode.m_nState; }
-    void ReportQR() override { ClassifyPayload(m_qrCode); }
-
-    bool ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) override {
-        return m_decoderEAN.Scan(pImgGrayscale, nWidth, nHeight);
-    }
-    void ReportEAN() override { m_decoderEAN.ReportResult(); }
+    IFrameScanReaders& ScanReaders() override { return m_readers; }
+    void ReportQR() override { ClassifyPayload(m_readers.m_QRCode); }
+    void ReportEAN() override { m_readers.m_DecoderEAN.ReportResult(); }
 
 private:
     // An EAN code always becomes a text item.
     void HandleEANText(const char16_t* pszText) override { HandOffEanResult(pszText); }
 
-    CQRCode m_qrCode;
-    CDecoderEAN m_decoderEAN;
+    CSymbolReaders m_readers;
 };
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <memory>
 #include <new>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "base/Assert.h"
 #include "platform/device/Sound.h"
 #include "platform/kernel/Kernel.h"
-#include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
+#include "recognition/FrameScan.h"
 
 namespace {
 
@@ -19,10 +19,11 @@ constexpr DWORD kFramelessPauseMs = 1000;
 // as the thread runs.
 class CRecognitionWorker {
 public:
-    explicit CRecognitionWorker(CRecognition& control) : m_control(control) {
-        if (m_control.m_pReaders == nullptr) m_pOwnReaders = MakeDefaultReaders();
-        m_pReaders = m_control.m_pReaders != nullptr ? m_control.m_pReaders : m_pOwnReaders.get();
-    }
+    explicit CRecognitionWorker(CRecognition& control)
+        : m_control(control),
+          m_pOwnReaders(control.m_pReaders == nullptr ? MakeDefaultReaders() : nullptr),
+          m_pReaders(control.m_pReaders != nullptr ? control.m_pReaders : m_pOwnReaders.get()),
+          m_scan(m_pReaders->ScanReaders()) {}
     CRecognitionWorker(const CRecognitionWorker&) = delete;
     CRecognitionWorker& operator=(const CRecognitionWorker&) = delete;
 
@@ -80,30 +81,18 @@ private:
     }
 
     void ReadFrame() {
-        // The binarizer prepares itself for a new size and refuses frames too small
-        // for its block grid.
-        const std::uint8_t* pBinarized = m_binarizer.Binarize(m_pFrame.get(), m_nWidth, m_nHeight, true);
-        if (pBinarized == nullptr) return;
-        bool bRead = m_pReaders->ReadQR(m_pFrame.get(), pBinarized, m_nWidth, m_nHeight);
-        // Finder patterns without a symbol frame: the local thresholds may separate
-        // what uneven lighting merged.
-        if (!bRead && m_pReaders->GetQRState() == QRS_PATTERNS_ONLY) {
-            pBinarized = m_binarizer.Binarize(m_pFrame.get(), m_nWidth, m_nHeight, false);
-            bRead = m_pReaders->ReadQR(m_pFrame.get(), pBinarized, m_nWidth, m_nHeight);
-        }
-        if (m_control.m_bDumpBinarized.load(std::memory_order_relaxed) != 0) {
-            m_binarizer.DumpToFile(m_control.m_strDumpPath.c_str());
+        const EFrameScanResult eRead = m_scan.Scan(m_pFrame.get(), m_nWidth, m_nHeight);
+        // A frame the binarizer refused leaves the request for the next one.
+        if (m_control.m_bDumpBinarized.load(std::memory_order_relaxed) != 0 && m_scan.BinaryImage() != nullptr) {
+            DumpBinaryImage(m_control.m_strDumpPath.c_str(), m_scan.BinaryImage(), m_nWidth, m_nHeight);
             m_control.m_bDumpBinarized.store(0, std::memory_order_relaxed);
         }
-        if (bRead) {
-            PlayScanSound();
+        if (eRead == EFrameScanResult::None) return;
+        PlayScanSound();
+        if (eRead == EFrameScanResult::QR)
             m_pReaders->ReportQR();
-            return;
-        }
-        if (m_pReaders->ScanEAN(m_pFrame.get(), m_nWidth, m_nHeight)) {
-            PlayScanSound();
+        else
             m_pReaders->ReportEAN();
-        }
     }
 
     void PlayScanSound() {
@@ -114,10 +103,10 @@ private:
     CRecognition& m_control;
     std::unique_ptr<IFrameReaders> m_pOwnReaders;
     IFrameReaders* m_pReaders = nullptr;
+    CFrameScan m_scan;
     std::unique_ptr<std::uint8_t[]> m_pFrame;
     int m_nWidth = 0;
     int m_nHeight = 0;
-    CBinarizer m_binarizer;
 };
 
 }  // namespace

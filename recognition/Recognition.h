@@ -3,10 +3,10 @@
 // camera picture into decoded barcodes for the whole life of the application.
 //
 // Each pass waits until scanning is allowed (m_hRunEvent) and the picture is at rest,
-// copies the newest grayscale frame under the camera lock, binarizes it globally,
-// tries a QR reading, reads once more on the local binarization when only finder
-// patterns were found, and otherwise tries EAN. A success plays the scan sound (when
-// m_bSound is set) and is handed to the user interface, which the worker waits for.
+// copies the newest grayscale frame under the camera lock and scans it in the
+// per-frame order of CFrameScan (QR first, then EAN). A success plays the scan sound
+// (when m_bSound is set) and is handed to the user interface, which the worker
+// waits for.
 //
 // The thread owns its frame buffer, binarizer and readers. It shares with other
 // threads only this control block and the camera lock: the UI thread sets and

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -265,8 +266,13 @@ TEST_F(ScriptTest, ScriptFailuresGiveTheirExitStatus) {
         int nExit;
         const char* pszError;
     };
+    // A script that is a folder or a FIFO with no writer is refused before it is read.
+    const fs::path pathFifo = m_pathDir / "fifo.script";
+    ASSERT_EQ(::mkfifo(pathFifo.c_str(), 0644), 0);
     const Case cases[] = {
         {"unreadable script", "", "--script /nonexistent/script", 2, "cannot read"},
+        {"script that is a folder", "", "--script '" + m_pathDir.string() + "'", 2, "not a regular file"},
+        {"script that is a FIFO", "", "--script '" + pathFifo.string() + "'", 2, "not a regular file"},
         {"unknown command", "# a comment\n\nfly away\n", "", 1, "script line 3: fly away"},
         {"unknown key", "key menu\n", "", 1, "unknown key"},
         {"text never shown", "expect Нет-такого-текста 200\n", "", 1, "is not on the screen"},

@@ -41,7 +41,7 @@ TEST(UtfTest, RefusesMalformedInput) {
     }
 }
 
-TEST(UtfTest, LossyFormsReplaceEachBadSequenceOnce) {
+TEST(UtfTest, LossyFormsReplaceEachMaximalIllFormedSubpart) {
     struct Case {
         const char* pszName;
         std::string strUtf8;
@@ -49,11 +49,19 @@ TEST(UtfTest, LossyFormsReplaceEachBadSequenceOnce) {
     };
     const Case cases[] = {
         {"well-formed text is unchanged", "\xD0\x94\xD0\xB0 \xF0\x9F\x98\x80", u"Да \U0001F600"},
-        {"stray continuation bytes", "a\x80\x80" "b", u"a\uFFFDb"},
-        {"truncated sequence at the end", "a\xE2\x82", u"a\uFFFD"},
-        {"overlong form", "\xC0\x80z", u"\uFFFDz"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
+        {"each stray continuation byte", "a\x80\x80" "b", u"a\uFFFD\uFFFDb"},
+        {"a truncated sequence at the end is one", "a\xE2\x82", u"a\uFFFD"},
+        {"a truncated four-byte start is one", "\xF1\x80\x80z", u"\uFFFDz"},
+        {"overlong lead and its byte", "\xC0\x80z", u"\uFFFD\uFFFDz"},
+        {"overlong three-byte form", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"overlong four-byte form", "\xF0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"bytes that never start a sequence", "\xF5\xFF", u"\uFFFD\uFFFD"},
         {"lead byte before ASCII", "\xD0" "a", u"\uFFFDa"},
+        // The example that Unicode gives for its recommended practice.
+        {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -4,7 +4,7 @@
 
 #include "content/Classifier.h"
 #include "content/ContentPlatform.h"
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 #include "qr/QRCode.h"
 
 #include <cstdint>

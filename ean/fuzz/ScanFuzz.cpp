@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     decoder.Scan(vFrame.data(), nWidth, nHeight);
 
     EANCode code;
-    CDecoderEAN::DecodeLine(std::vector<std::uint8_t>(pData + 2, pData + nSize), code);
+    ean::DecodeLine(std::vector<std::uint8_t>(pData + 2, pData + nSize), code);
     return 0;
 }

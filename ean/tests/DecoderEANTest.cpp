@@ -99,7 +99,7 @@ TEST(EANLine, DigitsReadTheSameInEitherDirectionAndColour) {
     for (const Case& c : s_cases) {
         SCOPED_TRACE(std::string(c.pszDigits) + (c.bReversed ? " reversed" : "") + (c.bInverted ? " inverted" : ""));
         EANCode code;
-        ASSERT_TRUE(CDecoderEAN::DecodeLine(LineOf(EANModules(c.pszDigits), c.bReversed, c.bInverted), code));
+        ASSERT_TRUE(ean::DecodeLine(LineOf(EANModules(c.pszDigits), c.bReversed, c.bInverted), code));
         EXPECT_EQ(code.left, c.nLeft);
         EXPECT_EQ(code.right, c.nRight);
         EXPECT_EQ(TextOf(code), c.pszText);
@@ -109,7 +109,7 @@ TEST(EANLine, DigitsReadTheSameInEitherDirectionAndColour) {
 TEST(EANLine, CodesThatFailTheirChecksAreRefused) {
     // A wrong check digit, drawn as given.
     EANCode code{7, 7};
-    EXPECT_FALSE(CDecoderEAN::DecodeLine(LineOf(EANModules("1234567890127"), false, false), code));
+    EXPECT_FALSE(ean::DecodeLine(LineOf(EANModules("1234567890127"), false, false), code));
     EXPECT_EQ(code, (EANCode{7, 7}));
 
     struct Case {
@@ -129,7 +129,7 @@ TEST(EANLine, CodesThatFailTheirChecksAreRefused) {
         std::int32_t digits[13];
         std::copy(std::begin(c.digits), std::end(c.digits), digits);
         EANCode result{1, 1};
-        EXPECT_EQ(CDecoderEAN::CheckAndCompose(digits, result), c.bValid);
+        EXPECT_EQ(ean::CheckAndCompose(digits, result), c.bValid);
         EXPECT_EQ(result, c.bValid ? (EANCode{1234567, 890128}) : (EANCode{1, 1}));
     }
 }
@@ -157,7 +157,7 @@ TEST(EANLine, TwoOfThreeLinesMustAgree) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.pszName);
         EANCode winner{5, 5};
-        EXPECT_EQ(CDecoderEAN::VoteLines(k.bRead, k.codes, winner), k.bAccepted);
+        EXPECT_EQ(ean::VoteLines(k.bRead, k.codes, winner), k.bAccepted);
         EXPECT_EQ(winner, k.bAccepted ? k.winner : (EANCode{5, 5}));
     }
 }
@@ -179,7 +179,7 @@ TEST(EANRuns, WeakExtremesCollapseIntoTheirMean) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::vector<EANExtremum> v = c.vIn;
-        CDecoderEAN::MergeExtrema(v);
+        ean::MergeExtrema(v);
         ASSERT_EQ(v.size(), c.vOut.size());
         for (std::size_t i = 0; i < v.size(); ++i) {
             EXPECT_EQ(v[i].position, c.vOut[i].position) << i;
@@ -216,7 +216,7 @@ TEST(EANRuns, LinesAreSmoothedInsideTheirWindowOnly) {
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::vector<EANRun> vRuns{{1, 2, 3}};
-        EXPECT_EQ(CDecoderEAN::ExtractBarRuns(c.vSamples, vRuns), c.bResult);
+        EXPECT_EQ(ean::ExtractBarRuns(c.vSamples, vRuns), c.bResult);
         ASSERT_EQ(vRuns.size(), c.vRuns.size());
         for (std::size_t i = 0; i < vRuns.size(); ++i) {
             EXPECT_EQ(vRuns[i].start, c.vRuns[i].start) << i;
@@ -240,39 +240,38 @@ std::vector<EANRun> RunsOf(const std::vector<int>& vLengths) {
 TEST(EANRuns, StartGuardNeedsAQuietZoneAndEnoughRuns) {
     std::vector<int> vLengths(40, 10);
     // A guard-like triple at run 0 has no run before it and is never taken.
-    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+    EXPECT_EQ(ean::FindStartGuard(RunsOf(vLengths)), -1);
     vLengths[4] = 31;  // quiet zone before runs 5..7
-    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), 5);
+    EXPECT_EQ(ean::FindStartGuard(RunsOf(vLengths)), 5);
     vLengths[4] = 30;  // not longer than three guard bars
-    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+    EXPECT_EQ(ean::FindStartGuard(RunsOf(vLengths)), -1);
     vLengths[4] = 31;
     vLengths.resize(29);  // too few runs for a code
-    EXPECT_EQ(CDecoderEAN::FindStartGuard(RunsOf(vLengths)), -1);
+    EXPECT_EQ(ean::FindStartGuard(RunsOf(vLengths)), -1);
 }
 
-TEST(EANRuns, RunsTooShortForTheGroupsAreRefused) {
+TEST(EANRuns, RunsTooShortForTheGroupsAndGuardsAreRefused) {
     std::vector<EANRun> vRuns;
-    ASSERT_TRUE(CDecoderEAN::ExtractBarRuns(LineOf(EANModules("1234567890128"), false, false), vRuns));
-    const int nGuard = CDecoderEAN::FindStartGuard(vRuns);
+    ASSERT_TRUE(ean::ExtractBarRuns(LineOf(EANModules("1234567890128"), false, false), vRuns));
+    const int nGuard = ean::FindStartGuard(vRuns);
     ASSERT_GT(nGuard, 0);
     std::int32_t digits[13] = {};
-    // Guard, twelve groups and the centre guard, but not the first run of the end
-    // guard: the reading needs one more run.
-    for (int nCut : {nGuard + 56, nGuard + 40, nGuard + 3, 0}) {
+    // The end guard must be whole: its last bar is run nGuard + 58.
+    for (int nCut : {nGuard + 58, nGuard + 57, nGuard + 56, nGuard + 40, nGuard + 3, 0}) {
         SCOPED_TRACE(nCut);
         std::vector<EANRun> vShort(vRuns.begin(), vRuns.begin() + nCut);
-        EXPECT_FALSE(CDecoderEAN::ReadDigits(vShort, nGuard, digits));
+        EXPECT_FALSE(ean::ReadDigits(vShort, nGuard, digits));
     }
-    std::vector<EANRun> vJustEnough(vRuns.begin(), vRuns.begin() + nGuard + 57);
-    EXPECT_TRUE(CDecoderEAN::ReadDigits(vJustEnough, nGuard, digits));
+    std::vector<EANRun> vJustEnough(vRuns.begin(), vRuns.begin() + nGuard + 59);
+    EXPECT_TRUE(ean::ReadDigits(vJustEnough, nGuard, digits));
 }
 
 }  // namespace
 
-// Lines the usual reading loses, and the second reading recovers: a stray mark in
+// Lines the written reading loses, and the framed reading recovers: a stray mark in
 // front of the quiet zone that passes for a start guard, and modules so small that
 // the usual smoothing merges single-module elements.
-TEST(EANRetry, SecondReadingRecoversWhatTheFirstLoses) {
+TEST(EANFramedReading, RecoversWhatTheWrittenReadingLoses) {
     struct Case {
         const char* pszName;
         LineStyle style;
@@ -290,25 +289,25 @@ TEST(EANRetry, SecondReadingRecoversWhatTheFirstLoses) {
         SCOPED_TRACE(c.pszName);
         const std::vector<std::uint8_t> vLine = LineOf(EANModules("4006381333931"), c.bReversed, c.bInverted, c.style);
         EANCode code;
-        EXPECT_FALSE(CDecoderEAN::DecodeLine(vLine, code) && code == (EANCode{4006381, 333931}));
+        EXPECT_FALSE(ean::DecodeLine(vLine, code) && code == (EANCode{4006381, 333931}));
         code = {};
-        EXPECT_TRUE(CDecoderEAN::RetryLine(vLine, code));
+        EXPECT_TRUE(ean::ReadFramedLine(vLine, code));
         EXPECT_EQ(code, (EANCode{4006381, 333931}));
-        // A voting line is read the second way only when its unsmoothed runs
+        // A voting line is read the framed way only when its unsmoothed runs
         // could hold a symbol; these lines must pass that gate.
         EANLineBuffers buffers;
-        EXPECT_TRUE(CDecoderEAN::CutsSymbolRuns(vLine, buffers));
+        EXPECT_TRUE(ean::CutsSymbolRuns(vLine, buffers));
         // Half a symbol never does.
         const std::vector<std::uint8_t> vHalf(vLine.begin(), vLine.begin() + static_cast<std::ptrdiff_t>(vLine.size() / 2));
-        EXPECT_FALSE(CDecoderEAN::CutsSymbolRuns(vHalf, buffers));
+        EXPECT_FALSE(ean::CutsSymbolRuns(vHalf, buffers));
     }
 }
 
-// The second reading takes a start guard only inside a whole symbol frame.
-TEST(EANRetry, FrameNeedsQuietZonesGuardsAndSevenModuleGroups) {
+// The framed reading takes a start guard only inside a whole symbol frame.
+TEST(EANFramedReading, FrameNeedsQuietZonesGuardsAndSevenModuleGroups) {
     std::vector<EANRun> vRuns;
-    ASSERT_TRUE(CDecoderEAN::ExtractBarRuns(LineOf(EANModules("5901234123457"), false, false), vRuns));
-    const int nGuard = CDecoderEAN::FindFramedGuard(vRuns, 1);
+    ASSERT_TRUE(ean::ExtractBarRuns(LineOf(EANModules("5901234123457"), false, false), vRuns));
+    const int nGuard = ean::FindFramedGuard(vRuns, 1);
     ASSERT_GT(nGuard, 0);
     constexpr int kModule = 30;  // samples: 3 pixels of 10 samples
     struct Case {
@@ -334,12 +333,12 @@ TEST(EANRetry, FrameNeedsQuietZonesGuardsAndSevenModuleGroups) {
             const int nLength = c.nRun == 3 ? vChanged[nGuard + 3].length + 2 * kModule : c.nLength;
             vChanged[nGuard + c.nRun].length = nLength;
         }
-        EXPECT_EQ(CDecoderEAN::FindFramedGuard(vChanged, 1), c.bFound ? nGuard : -1);
-        EXPECT_EQ(CDecoderEAN::FindFramedGuard(vChanged, nGuard + 1), -1);
+        EXPECT_EQ(ean::FindFramedGuard(vChanged, 1), c.bFound ? nGuard : -1);
+        EXPECT_EQ(ean::FindFramedGuard(vChanged, nGuard + 1), -1);
     }
 }
 
-TEST(EANRetry, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
+TEST(EANFramedReading, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
     struct Case {
         const char* pszName;
         std::vector<int> vLengths;  // in reading order; colours alternate
@@ -370,11 +369,11 @@ TEST(EANRetry, GroupsMatchOnTheirOwnScaleOrNotAtAll) {
         }
         if (c.bBackward) std::reverse(vGroup.begin(), vGroup.end());
         const EANRun* pFirst = c.bBackward ? &vGroup[3] : &vGroup[0];
-        EXPECT_EQ(CDecoderEAN::MatchScaledDigit(pFirst, c.bBackward ? -1 : 1, c.bLeft), c.nPattern);
+        EXPECT_EQ(ean::MatchScaledDigit(pFirst, c.bBackward ? -1 : 1, c.bLeft), c.nPattern);
     }
 }
 
-TEST(EANRetry, InterpolatedLinesPutEdgesBetweenPixels) {
+TEST(EANFramedReading, InterpolatedLinesPutEdgesBetweenPixels) {
     // Columns 0, 100, 200, ... on a 8 x 8 frame; a horizontal line through (3, 4).
     std::vector<std::uint8_t> vFrame(64);
     for (int i = 0; i < 64; ++i) vFrame[i] = static_cast<std::uint8_t>((i % 8) * 30);
@@ -402,16 +401,16 @@ TEST(EANRetry, InterpolatedLinesPutEdgesBetweenPixels) {
     for (std::size_t k = 1; k < vBetween.size(); ++k) EXPECT_GE(vBetween[k], vBetween[k - 1]) << k;
 }
 
-TEST(EANRetry, EnvelopeThresholdKeepsNarrowElementsNarrow) {
+TEST(EANFramedReading, EnvelopeThresholdKeepsNarrowElementsNarrow) {
     // Wide light and dark elements at full contrast around a blurred single-module
     // bar that only reaches 110: halfway between its own neighbours (110, 220) it
     // is measured too wide; halfway of the envelope (30, 220) it is not.
     const std::vector<std::uint8_t> vLine = Repeat({{60, 220}, {60, 30}, {60, 220}, {4, 180}, {12, 140}, {12, 110},
                                                     {12, 140}, {4, 180}, {60, 220}, {60, 30}, {60, 220}});
     auto NarrowBar = [&](int nEnvelope) {
-        std::vector<EANRun> vRuns;
-        EXPECT_TRUE(CDecoderEAN::ExtractBarRuns(vLine, 2, nEnvelope, vRuns));
-        return vRuns.size() == 7 ? vRuns[3].length : -1;
+        EANLineBuffers buffers;
+        EXPECT_TRUE(ean::ExtractBarRuns(vLine, {2, nEnvelope}, buffers));
+        return buffers.vRuns.size() == 7 ? buffers.vRuns[3].length : -1;
     };
     const int nOwn = NarrowBar(0);
     const int nEnvelope = NarrowBar(2);
@@ -434,7 +433,7 @@ std::vector<EANRun> CompressedRuns(const std::string& strModules, const int (&nL
     return RunsOf(vLengths);
 }
 
-TEST(EANRetry, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
+TEST(EANFramedReading, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
     struct Case {
         const char* pszName;
         int nLengths[5];  // samples for an element of 1..4 modules
@@ -450,18 +449,18 @@ TEST(EANRetry, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
     for (const Case& c : s_cases) {
         SCOPED_TRACE(c.pszName);
         const std::vector<EANRun> vRuns = CompressedRuns(strModules, c.nLengths);
-        ASSERT_EQ(CDecoderEAN::FindFramedGuard(vRuns, 1), 1);
+        ASSERT_EQ(ean::FindFramedGuard(vRuns, 1), 1);
         // Some groups alone do not match clearly.
         int nUnclear = 0;
         for (int nGroup = 0; nGroup < 12; ++nGroup) {
             const int nFirst = 1 + (nGroup < 6 ? 3 + 4 * nGroup : 32 + 4 * (nGroup - 6));
-            nUnclear += CDecoderEAN::MatchScaledDigit(&vRuns[nFirst], 1, nGroup < 6) < 0;
+            nUnclear += ean::MatchScaledDigit(&vRuns[nFirst], 1, nGroup < 6) < 0;
         }
         EXPECT_GT(nUnclear, 0);
         std::int32_t digits[13] = {};
         EANCode code;
-        const bool bRead = CDecoderEAN::ReadFramedDigits(vRuns, 1, false, digits) &&
-                           CDecoderEAN::CheckAndCompose(digits, code);
+        const bool bRead = ean::ReadFramedDigits(vRuns, 1, false, digits) &&
+                           ean::CheckAndCompose(digits, code);
         EXPECT_EQ(bRead, c.bRead);
         EXPECT_EQ(code, c.bRead ? (EANCode{4006381, 333931}) : EANCode{});
     }

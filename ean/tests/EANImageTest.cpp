@@ -64,6 +64,54 @@ TEST(EANScan, ReadsCodesAtAnyPositionAndAngle) {
     }
 }
 
+// A code whose check digit or parity pattern is wrong gives nothing, wherever and
+// however it is drawn, while the same code with them right reads: the lines of one
+// frame must not agree on digits that are not there.
+TEST(EANScan, CodesFailingTheirChecksGiveNothing) {
+    struct Code {
+        const char* pszName;
+        std::string strValid;  // the modules of the code as it should be
+        std::string strBroken;
+    };
+    const Code codes[] = {
+        {"EAN-13 check digit", EANModules("1234567890128"), EANModules("1234567890123")},
+        {"UPC-A check digit", EANModules("0036000291452"), EANModules("0036000291453")},
+        {"parities no first digit has, even first", EANModules("1234567890128"),
+         EANModulesWithParity("1234567890128", "EOOOOO")},
+        {"parities no first digit has, odd first", EANModules("5901234123457"),
+         EANModulesWithParity("5901234123457", "OEEEEE")},
+    };
+    struct Drawing {
+        float fModule;
+        float fAngle;
+        int nWidth;
+        int nHeight;
+    };
+    static const Drawing s_drawings[] = {
+        {2.0f, 0.0f, 320, 240}, {2.0f, 4.0f, 320, 240},  {2.0f, 180.0f, 320, 240}, {1.8f, 30.0f, 320, 240},
+        {2.0f, 90.0f, 320, 240}, {3.0f, 0.0f, 640, 480}, {3.0f, -15.0f, 640, 480}, {4.0f, 135.0f, 640, 480},
+    };
+    for (const Code& code : codes) {
+        for (const Drawing& drawing : s_drawings) {
+            SCOPED_TRACE(std::string(code.pszName) + ", module " + std::to_string(drawing.fModule) + ", angle " +
+                         std::to_string(drawing.fAngle));
+            CEANRenderOptions options;
+            options.m_nWidth = drawing.nWidth;
+            options.m_nHeight = drawing.nHeight;
+            options.m_fModule = drawing.fModule;
+            options.m_fAngle = drawing.fAngle;
+            options.m_fBarHeight = 30.0f * drawing.fModule;
+            CDecoderEAN decoder;
+            decoder.SetRepeatGate(false);
+            const std::vector<std::uint8_t> vValid = RenderEAN(code.strValid, options);
+            EXPECT_TRUE(decoder.Scan(vValid.data(), drawing.nWidth, drawing.nHeight));
+            const std::vector<std::uint8_t> vBroken = RenderEAN(code.strBroken, options);
+            EXPECT_FALSE(decoder.Scan(vBroken.data(), drawing.nWidth, drawing.nHeight))
+                << decoder.m_Code.left << " " << decoder.m_Code.right << " by " << EANAttemptName(decoder.LastAttempt());
+        }
+    }
+}
+
 // The first direction estimate folds every cell's angle into 0..pi/2 and keeps the
 // cells near their mean, which pulls it toward the diagonal; the second estimate,
 // tried when the first region gives no code, averages doubled angles instead.
@@ -119,9 +167,9 @@ TEST(EANScan, NoisyLinesAreReadAsABand) {
             const bool bBand = eSampling == ELineSampling::Band;
             EANCode code;
             if (!bBand) {
-                EXPECT_FALSE(CDecoderEAN::DecodeLine(vSamples, code));
+                EXPECT_FALSE(ean::DecodeLine(vSamples, code));
             }
-            EXPECT_EQ(CDecoderEAN::RetryLine(vSamples, code), bBand);
+            EXPECT_EQ(ean::ReadFramedLine(vSamples, code), bBand);
         }
         CDecoderEAN scanner;
         EXPECT_TRUE(scanner.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
@@ -157,11 +205,12 @@ TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
         for (ELineSampling eSampling : {ELineSampling::Nearest, ELineSampling::Between, ELineSampling::Band}) {
             decoder.SampleLine(vFrame.data(), fOffset, eSampling, vLine);
             EANCode code;
-            EXPECT_FALSE(CDecoderEAN::DecodeLine(vLine, code) || CDecoderEAN::RetryLine(vLine, code));
+            EXPECT_FALSE(ean::DecodeLine(vLine, code) || ean::ReadFramedLine(vLine, code));
         }
     }
     // The region stays the one found before the streaks were drawn.
-    EXPECT_TRUE(decoder.DecodeRegion(vFrame.data()));
+    EXPECT_TRUE(decoder.ReadAttempts(vFrame.data()));
+    EXPECT_EQ(decoder.LastAttempt(), EEANAttempt::ExtraLines);
     EXPECT_EQ(decoder.m_Code, (EANCode{5901234, 123457}));
 }
 

@@ -2,7 +2,7 @@
 // hang or an unbounded allocation, and what was loaded must write back to records
 // that load to the same bytes again.
 
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 
 #include <cstdint>
 #include <cstdlib>

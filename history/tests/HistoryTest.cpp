@@ -1,12 +1,15 @@
 #include "history/History.h"
 
-#include "history/HistoryFormat.h"
+#include "content/ItemRecords.h"
 #include "platform/registry/Registry.h"
+#include "tools/testsupport/OutsideFiles.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace {
@@ -198,6 +201,39 @@ TEST_F(HistoryTest, NoFolderKeepsEntriesInMemoryOnly) {
     EXPECT_TRUE(history.Add(Text(u"one").get()));
     EXPECT_EQ(history.m_Entries.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+TEST_F(HistoryTest, UnreadableFileIsReportedAndNeverReplaced) {
+    const EFileKind kinds[] = {EFileKind::Folder,     EFileKind::Fifo, EFileKind::DeviceLink,
+                               EFileKind::Unreadable, EFileKind::Huge};
+    const std::filesystem::path pathErrors = m_root.Path() / "errors.txt";
+    for (EFileKind eKind : kinds) {
+        SCOPED_TRACE(FileKindName(eKind));
+        ASSERT_TRUE(MakeFileOfKind(eKind, FilePath(), "the user's history"));
+        const auto before = std::filesystem::symlink_status(FilePath());
+        int nEntries = -1;
+        // In a child, so that a load that blocks fails instead of hanging. The scan of
+        // the run is kept in memory; the file is not written.
+        ASSERT_TRUE(RunInChild([&] {
+            std::freopen(pathErrors.c_str(), "w", stderr);
+            CHistory history;
+            const bool bLoadedNothing = history.m_Entries.empty();
+            const bool bAdded = history.Add(Text(u"scanned now").get());
+            std::fflush(stderr);
+            return bLoadedNothing && bAdded ? static_cast<int>(history.m_Entries.size()) : -1;
+        }, &nEntries)) << "the history did not load";
+        EXPECT_EQ(nEntries, 1);
+        const std::string strReport = ReadWholeFile(pathErrors);
+        EXPECT_NE(strReport.find(FilePath().string() + " cannot be read ("), std::string::npos) << strReport;
+        EXPECT_EQ(std::filesystem::symlink_status(FilePath()).type(), before.type());
+        if (eKind == EFileKind::Unreadable) {
+            EXPECT_EQ(ReadWholeFile(FilePath()), "the user's history");
+        }
+        if (eKind == EFileKind::Huge) {
+            EXPECT_EQ(std::filesystem::file_size(FilePath()), kHugeFileBytes);
+        }
+        std::filesystem::remove_all(FilePath());
+    }
 }
 
 TEST_F(HistoryTest, WriteFailingHalfwayLeavesThePreviousFile) {

@@ -1,4 +1,4 @@
-// Device paths below the device root, and whole-file reads and replacements.
+// Device paths below the device root, and whole-file replacements.
 
 #include "platform/fs/DeviceFs.h"
 
@@ -102,31 +102,6 @@ bool CreateDeviceFolder(std::u16string_view strDevicePath) {
     std::error_code error;
     fs::create_directories(host, error);
     return fs::is_directory(host, error);
-}
-
-bool ReadHostFile(const fs::path& host, std::size_t cbLimit, std::string* pData, bool* pbMissing) {
-    if (pbMissing != nullptr) *pbMissing = false;
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (pbMissing != nullptr) *pbMissing = errno == ENOENT;
-        return false;
-    }
-    std::string data;
-    char buffer[65536];
-    bool bOk = true;
-    for (;;) {
-        ssize_t nRead = ::read(fd, buffer, sizeof buffer);
-        if (nRead < 0 && errno == EINTR) continue;
-        if (nRead < 0 || data.size() + static_cast<size_t>(nRead) > cbLimit) {
-            bOk = false;
-            break;
-        }
-        if (nRead == 0) break;
-        data.append(buffer, static_cast<size_t>(nRead));
-    }
-    ::close(fd);
-    if (bOk) *pData = std::move(data);
-    return bOk;
 }
 
 bool WriteHostFileAtomically(const fs::path& host, std::string_view data) {

@@ -36,12 +36,6 @@ std::FILE* OpenDeviceFile(std::u16string_view strDevicePath, const char* pszMode
 // True when the folder exists afterwards.
 bool CreateDeviceFolder(std::u16string_view strDevicePath);
 
-// Reads a whole host file of at most cbLimit bytes. False when it cannot be
-// read or is larger; pData is then untouched. *pbMissing (if given) tells a
-// file that does not exist from other failures.
-bool ReadHostFile(const std::filesystem::path& host, std::size_t cbLimit, std::string* pData,
-                  bool* pbMissing = nullptr);
-
 // Replaces the host file with data so that a reader, or a crash at any point,
 // sees either the old file or the new one whole: a temporary file in the same
 // folder is written, flushed to the disk and renamed over the file, then the

@@ -14,17 +14,27 @@ struct CLuminanceImage {
     int m_nHeight = 0;
 };
 
-// Largest frame accepted from a file: anything bigger is refused before allocation.
+// Largest frame accepted from a file: anything bigger is refused, by the size its
+// header gives, before anything is allocated for its pixels.
 constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
+// Largest image file read: the most a file of kMaxImagePixels can need (16-bit
+// RGBA PNG, 8 bytes a pixel, stored uncompressed; plain PGM needs at most 6) and
+// room for its headers and metadata.
+constexpr std::size_t kMaxImageFileBytes = static_cast<std::size_t>(kMaxImagePixels) * 8 + (16u << 20);
 
-// Loads the file. On failure returns false, leaves pImage as it was and puts a
-// sentence for the user into strError.
+// Loads the file. On failure returns false, leaves pImage as it was and puts the
+// cause in words into strError: the file's ("no such file", "not a regular file",
+// "permission denied", "too large for an image file") or the contents' ("damaged
+// JPEG file: ...", "not a PNG, JPEG or PGM image").
 bool LoadLuminanceImage(const std::string& strPath, CLuminanceImage* pImage, std::string& strError);
 
-// Decodes an image held in memory (the same formats). Used by the file loader and
-// by fuzzing.
+// The same for an image read from an open descriptor (standard input) to its end.
+bool ReadLuminanceImage(int fd, CLuminanceImage* pImage, std::string& strError);
+
+// Decodes an image held in memory (the same formats). Used by the loaders and by
+// fuzzing, which may give a lower pixel limit to stay fast.
 bool DecodeLuminanceImage(const std::uint8_t* pData, std::size_t nSize, CLuminanceImage* pImage,
-                          std::string& strError);
+                          std::string& strError, long long nMaxPixels = kMaxImagePixels);
 
 // Writes 8-bit grey or 24-bit RGB pixels as a PNG file. nChannels is 1 or 3.
 bool SavePng(const std::string& strPath, const std::uint8_t* pPixels, int nWidth, int nHeight,

@@ -3,8 +3,10 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/fs/DeviceFs.h"
+#include "platform/fs/OutsideFile.h"
 #include "platform/registry/RegistryTree.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -93,42 +95,64 @@ LONG AppendSubKey(LPCWSTR pszSubKey, CKeyPath* pPath) {
     }
 }
 
-void ReportDamage(CRegistryState& state, const std::filesystem::path& file, const std::string& strText,
-                  const std::string& strReason) {
-    std::size_t uSignature = std::hash<std::string>()(strText + '\n' + strReason);
+// Tells the user once for each state of the file why the registry cannot be
+// used; a file that loads again clears the memory of it.
+void ReportProblem(CRegistryState& state, const std::filesystem::path& file, const std::string& strSignature,
+                   const std::string& strProblem) {
+    std::size_t uSignature = std::hash<std::string>()(strSignature + '\n' + strProblem);
     if (uSignature == state.m_uLastReportedDamage) return;
     state.m_uLastReportedDamage = uSignature;
     std::fprintf(stderr,
-                 "moxel: the registry file %s is damaged (%s). It is left as it is; the registry cannot be used "
-                 "until the file is mended or removed.\n",
-                 file.c_str(), strReason.c_str());
+                 "%s: the registry file %s %s. It is left as it is; the registry cannot be used until the file is "
+                 "mended or removed.\n",
+                 program_invocation_short_name, file.c_str(), strProblem.c_str());
 }
 
 // Reads the file into pTree; pText receives the file's bytes ("" when missing).
 LONG LoadTree(CRegistryState& state, CRegistryTree* pTree, std::string* pText) {
     std::filesystem::path file;
     if (!GetRegistryFile(&file)) return ERROR_CANTREAD;
-    bool bMissing = false;
     std::string text;
-    if (!ReadHostFile(file, registry_detail::s_cbFileLimit, &text, &bMissing)) {
-        if (bMissing) {
-            pText->clear();
-            return ERROR_SUCCESS;
-        }
-        std::error_code error;
-        if (std::filesystem::file_size(file, error) > registry_detail::s_cbFileLimit && !error) {
-            ReportDamage(state, file, std::string(), "larger than a registry file can be");
-            return ERROR_BADDB;
-        }
+    const LONG nRead = ReadOutsideFile(file, registry_detail::s_cbFileLimit, &text);
+    if (nRead == ERROR_FILE_NOT_FOUND) {
+        state.m_uLastReportedDamage = 0;
+        pText->clear();
+        return ERROR_SUCCESS;
+    }
+    if (nRead == ERROR_FILE_TOO_LARGE) {
+        ReportProblem(state, file, std::string(), "is damaged (larger than a registry file can be)");
+        return ERROR_BADDB;
+    }
+    if (nRead != ERROR_SUCCESS) {
+        ReportProblem(state, file, std::string(), std::string("cannot be read (") + DescribeFileError(nRead) + ")");
         return ERROR_CANTREAD;
     }
     std::string strError;
     if (!pTree->Parse(text, &strError)) {
-        ReportDamage(state, file, text, strError);
+        ReportProblem(state, file, text, "is damaged (" + strError + ")");
         return ERROR_BADDB;
     }
+    state.m_uLastReportedDamage = 0;
     *pText = std::move(text);
     return ERROR_SUCCESS;
+}
+
+// The serialized text in the form of the file it replaces: with the byte-order
+// mark and the CRLF line ends that a Windows editor may have given it.
+std::string InStyleOf(const std::string& strOld, std::string strNew) {
+    const bool bMark = strOld.starts_with(registry_detail::s_strUtf8Mark);
+    const std::size_t nFirstEnd = strOld.find('\n');
+    const bool bCrlf = nFirstEnd != std::string::npos && nFirstEnd > 0 && strOld[nFirstEnd - 1] == '\r';
+    if (bCrlf) {
+        std::string strCrlf;
+        strCrlf.reserve(strNew.size() + strNew.size() / 16);
+        for (char c : strNew) {
+            if (c == '\n') strCrlf += '\r';
+            strCrlf += c;
+        }
+        strNew.swap(strCrlf);
+    }
+    return bMark ? std::string(registry_detail::s_strUtf8Mark) + strNew : strNew;
 }
 
 // An exclusive lock on the lock file, shared with every other process.
@@ -181,11 +205,14 @@ LONG Change(const std::function<LONG(CRegistryState&, CRegistryTree&)>& change) 
     CRegistryTree tree;
     std::string text;
     if (LONG nResult = LoadTree(state, &tree, &text); nResult != ERROR_SUCCESS) return nResult;
+    // Compared as contents, so that a call that changes nothing keeps the file byte
+    // for byte, its comments and line ends included.
+    const std::string strBefore = tree.Serialize();
     if (LONG nResult = change(state, tree); nResult != ERROR_SUCCESS) return nResult;
-    std::string strNew = tree.Serialize();
-    if (strNew == text) return ERROR_SUCCESS;
+    const std::string strAfter = tree.Serialize();
+    if (strAfter == strBefore) return ERROR_SUCCESS;
     std::filesystem::path file;
-    if (!GetRegistryFile(&file) || !WriteHostFileAtomically(file, strNew)) return ERROR_CANTWRITE;
+    if (!GetRegistryFile(&file) || !WriteHostFileAtomically(file, InStyleOf(text, strAfter))) return ERROR_CANTWRITE;
     return ERROR_SUCCESS;
 }
 

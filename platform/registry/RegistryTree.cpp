@@ -394,7 +394,7 @@ bool CRegistryTree::Remove(const std::vector<std::u16string>& vPath) {
 bool CRegistryTree::Parse(std::string_view text, std::string* pstrError) {
     CRegistryTree parsed;
     CRegKey* pCurrent = nullptr;
-    size_t nLineStart = 0;
+    size_t nLineStart = text.starts_with(s_strUtf8Mark) ? s_strUtf8Mark.size() : 0;
     int nLine = 0;
     std::string strReason;
     while (nLineStart < text.size()) {

@@ -11,7 +11,8 @@
 //     @=sz:"Kinemeter"
 //     "Blob"=hex(3):01,ff
 //
-// The first line names the format. A section header gives the key's full
+// The first line names the format; a UTF-8 byte-order mark may precede it, and
+// lines may end in CRLF. A section header gives the key's full
 // path from its root; parents exist implicitly. Value lines follow their key:
 // a quoted name, or @ for the default value, then the data as dword: (a
 // 4-byte REG_DWORD, 8 hex digits), sz: (a REG_SZ that is one terminated text;
@@ -31,6 +32,10 @@
 #include <vector>
 
 namespace registry_detail {
+
+// The byte-order mark that Windows editors put before UTF-8 text; accepted before
+// the first line.
+constexpr std::string_view s_strUtf8Mark = "\xEF\xBB\xBF";
 
 // Limits that keep a hostile or broken file from exhausting memory or stack.
 constexpr std::size_t s_cbFileLimit = 8u << 20;

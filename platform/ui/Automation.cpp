@@ -1,11 +1,15 @@
 #include "platform/ui/Automation.h"
 
+#include "platform/fs/OutsideFile.h"
 #include "platform/image/ImageFile.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
-#include "platform/ui/Program.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -14,7 +18,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace ui {
@@ -29,6 +32,8 @@ constexpr int kPollMs = 20;
 // How long the program may take to end after "quit" (or the script's end).
 constexpr int kQuitWaitMs = 15000;
 constexpr int kMaxWaitMs = 3600 * 1000;
+// Scripts are typed by people: a megabyte is tens of thousands of lines.
+constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr int kScreenWaitMs = 10000;
 
 struct CKeyName {
@@ -128,19 +133,20 @@ void DumpWindow(std::ostringstream& out, CWindowTable& table, HWND hWnd, int nDe
         << " text=" << Quote(p->m_strText) << " visible=" << ((p->m_dwStyle & WS_VISIBLE) ? 1 : 0)
         << " enabled=" << ((p->m_dwStyle & WS_DISABLED) ? 0 : 1) << " checked=0"
         << " rect=" << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
-    if (p->m_eKind == EWindowKind::MessageBox) out << " caption=" << Quote(p->m_strCaption);
+    if (CMessageBoxData* pBox = p->As<CMessageBoxData>()) out << " caption=" << Quote(pBox->m_strCaption);
     if (table.m_hActive && HandleKey(table.m_hActive) == HandleKey(hWnd)) out << " active";
     if (table.m_hFocus && HandleKey(table.m_hFocus) == HandleKey(hWnd)) out << " focused";
-    if (p->m_eKind == EWindowKind::ListBox) out << " items=" << p->m_vItems.size() << " selected=" << p->m_nCurSel;
+    if (CListBoxData* pList = p->As<CListBoxData>())
+        out << " items=" << pList->m_vItems.size() << " selected=" << pList->m_nCurSel;
     out << "\n";
-    if (p->m_eKind == EWindowKind::MenuBar) DumpMenuItems(out, p->m_hMenu, -1, strIndent + "  ");
+    if (CMenuBarData* pBar = p->As<CMenuBarData>()) DumpMenuItems(out, pBar->m_hMenu, -1, strIndent + "  ");
     for (HWND hChild : p->m_vChildren) DumpWindow(out, table, hChild, nDepth + 1);
 }
 
 // The texts of controls and message boxes that are shown (with their parents).
 void CollectWindowTexts(std::vector<std::u16string>& v) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
+    CTableLock lock;
+    CWindowTable& table = lock.Table();
     for (auto& [key, p] : table.m_mapWindows) {
         bool bShown = true;
         for (CWindowData* q = p.get(); q && bShown; q = table.Find(q->m_hParent))
@@ -149,7 +155,7 @@ void CollectWindowTexts(std::vector<std::u16string>& v) {
         // A top-level window's title is not shown: windows are full-screen,
         // without a caption.
         if (p->m_hParent || p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strText);
-        if (p->m_eKind == EWindowKind::MessageBox) v.push_back(p->m_strCaption);
+        if (CMessageBoxData* pBox = p->As<CMessageBoxData>()) v.push_back(pBox->m_strCaption);
     }
 }
 
@@ -158,12 +164,11 @@ void CollectWindowTexts(std::vector<std::u16string>& v) {
 std::string DumpScreen() {
     std::ostringstream out;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        for (HWND h : table.m_vZOrder) {
-            CWindowData* p = table.Find(h);
+        CTableLock lock;
+        for (HWND h : lock.Table().m_vZOrder) {
+            CWindowData* p = lock.Find(h);
             if (!p || !(p->m_dwStyle & WS_VISIBLE)) continue;
-            DumpWindow(out, table, h, 0);
+            DumpWindow(out, lock.Table(), h, 0);
         }
     }
     int nLevel = 0;
@@ -196,18 +201,13 @@ bool ScreenShows(const std::u16string& strText) {
 }
 
 bool CAutomationScript::Load(const std::string& strPath, std::string& strError) {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) {
-        strError = "cannot read the script " + strPath;
+    std::string strText;
+    const LONG nRead = ReadOutsideFile(strPath, kMaxScriptBytes, &strText);
+    if (nRead != ERROR_SUCCESS) {
+        strError = "cannot read the script " + strPath + ": " + DescribeFileError(nRead);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        strError = "cannot read the script " + strPath;
-        return false;
-    }
-    LoadText(ss.str());
+    LoadText(strText);
     return true;
 }
 
@@ -261,12 +261,10 @@ bool CAutomationScript::Answer(const std::string& strWhich, std::string& strErro
     for (;;) {
         HWND hBox = nullptr;
         {
-            CWindowTable& table = CWindowTable::Get();
-            std::lock_guard lock(table.m_cs);
-            for (HWND h : table.m_vZOrder)
-                if (CWindowData* p = table.Find(h);
-                    p && p->m_eKind == EWindowKind::MessageBox && (p->m_dwStyle & WS_VISIBLE) && !p->m_bDialogEnded)
-                    hBox = h;
+            CTableLock lock;
+            for (HWND h : lock.Table().m_vZOrder)
+                if (CWindowData* p = lock.Find(h); p && (p->m_dwStyle & WS_VISIBLE))
+                    if (CMessageBoxData* pBox = p->As<CMessageBoxData>(); pBox && !pBox->m_modal.m_bEnded) hBox = h;
         }
         if (hBox) {
             HMENU hKeys = GetMenuBarMenu(SHFindMenuBar(hBox));

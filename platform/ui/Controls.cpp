@@ -1,12 +1,16 @@
 // The built-in controls: static text and pictures, push buttons, read-only
 // edits (one line or several) and list boxes, owner-drawn or with strings.
 
+#include "platform/ui/BuiltinClasses.h"
+#include "platform/ui/DialogInternal.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Resource.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPaint.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -20,41 +24,35 @@ constexpr COLORREF kBorderColour = RGB(0x80, 0x80, 0x80);
 constexpr int kEditPadding = 3;
 constexpr int kScrollBarWidth = 3;
 
+// What a control's procedure reads of its window, copied out under the lock
+// so that it can paint and notify without holding it.
 struct CControlState {
-    bool m_bOk = false;
     DWORD m_dwStyle = 0;
     int m_nId = 0;
     HWND m_hParent = nullptr;
     HINSTANCE m_hInstance = nullptr;
     std::u16string m_strText;
     bool m_bFocused = false;
-    unsigned m_nImageId = 0;
-    int m_nScrollLine = 0;
+    CControlData m_control;  // empty for a list box
 };
 
 CControlState StateOf(HWND hWnd) {
-    CControlState s;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return s;
-    s.m_bOk = true;
-    s.m_dwStyle = p->m_dwStyle;
-    s.m_nId = p->m_nId;
-    s.m_hParent = p->m_hParent;
-    s.m_hInstance = p->m_hInstance;
-    s.m_strText = p->m_strText;
-    s.m_bFocused = table.m_hFocus && HandleKey(table.m_hFocus) == HandleKey(hWnd);
-    s.m_nImageId = p->m_nImageId;
-    s.m_nScrollLine = p->m_nScrollLine;
-    return s;
+    CLockedWindow p{hWnd};
+    if (!p) return {};
+    HWND hFocus = p.Table().m_hFocus;
+    CControlData* pControl = p.As<CControlData>();
+    return CControlState{p->m_dwStyle,    p->m_nId,
+                         p->m_hParent,    p->m_hInstance,
+                         p->m_strText,    hFocus && HandleKey(hFocus) == HandleKey(hWnd),
+                         pControl ? *pControl : CControlData{}};
 }
 
-template <typename F>
+// Changes a window's record, and its part of kind T, under the lock; nothing
+// for a window that is gone or of another kind.
+template <typename T, typename F>
 void Modify(HWND hWnd, F fn) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    if (CWindowData* p = table.Find(hWnd)) fn(*p);
+    CLockedWindow p{hWnd};
+    if (T* pPart = p.As<T>()) fn(*p, *pPart);
 }
 
 void Notify(const CControlState& s, HWND hWnd, UINT uCode) {
@@ -70,6 +68,16 @@ void DrawBorder(HDC hDC, const RECT& rc, COLORREF cr, HBRUSH hbrFill) {
     SelectObject(hDC, hOldBrush);
     SelectObject(hDC, hOldPen);
     DeleteObject(hPen);
+}
+
+// A thin bar at the right edge shows which part is in view: nVisible of nTotal
+// lines or items, from nFirst on.
+void DrawScrollBar(HDC hDC, const RECT& rc, int nFirst, int nVisible, int nTotal) {
+    int nTrack = rc.bottom - rc.top - 4;
+    int nTop = nTrack * nFirst / nTotal;
+    int nLength = std::max(4, nTrack * nVisible / nTotal);
+    RECT rcBar{rc.right - kScrollBarWidth - 1, rc.top + 2 + nTop, rc.right - 1, rc.top + 2 + nTop + nLength};
+    FillRect(hDC, &rcBar, GetSysColorBrush(COLOR_GRAYTEXT));
 }
 
 unsigned ImageFromText(const std::u16string& str) {
@@ -92,13 +100,13 @@ LRESULT StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         CControlState s = StateOf(hWnd);
         if ((s.m_dwStyle & SS_TYPEMASK) != SS_BITMAP) return 0;
-        unsigned nImage = s.m_nImageId ? s.m_nImageId : ImageFromText(s.m_strText);
-        Modify(hWnd, [&](CWindowData& d) { d.m_nImageId = nImage; });
+        unsigned nImage = s.m_control.m_nImageId ? s.m_control.m_nImageId : ImageFromText(s.m_strText);
+        Modify<CControlData>(hWnd, [&](CWindowData&, CControlData& c) { c.m_nImageId = nImage; });
         SIZE size{};
         // A picture takes the size of its bitmap.
         if (GetBitmapSize(LoadBitmapW(s.m_hInstance, MAKEINTRESOURCEW(nImage)), &size) &&
             !(s.m_dwStyle & SS_CENTERIMAGE))
-            Modify(hWnd, [&](CWindowData& d) {
+            Modify<CControlData>(hWnd, [&](CWindowData& d, CControlData&) {
                 d.m_rc.right = d.m_rc.left + size.cx;
                 d.m_rc.bottom = d.m_rc.top + size.cy;
             });
@@ -106,12 +114,11 @@ LRESULT StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
         CControlState s = StateOf(hWnd);
-        PAINTSTRUCT ps;
-        HDC hDC = BeginPaint(hWnd, &ps);
-        RECT rc;
-        GetClientRect(hWnd, &rc);
+        CWindowPaint paint(hWnd);
+        HDC hDC = paint.DC();
+        RECT rc = paint.Client();
         if ((s.m_dwStyle & SS_TYPEMASK) == SS_BITMAP) {
-            HBITMAP hBitmap = LoadBitmapW(s.m_hInstance, MAKEINTRESOURCEW(s.m_nImageId));
+            HBITMAP hBitmap = LoadBitmapW(s.m_hInstance, MAKEINTRESOURCEW(s.m_control.m_nImageId));
             SIZE size{};
             if (GetBitmapSize(hBitmap, &size))
                 DrawBitmap(hDC, (rc.right - size.cx) / 2, (rc.bottom - size.cy) / 2, hBitmap);
@@ -123,7 +130,6 @@ LRESULT StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                                                                     : DT_LEFT;
             DrawTextW(hDC, s.m_strText.c_str(), -1, &rc, DT_WORDBREAK | uAlign);
         }
-        EndPaint(hWnd, &ps);
         return 0;
     }
     default:
@@ -136,10 +142,9 @@ LRESULT ButtonProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         CControlState s = StateOf(hWnd);
         bool bDisabled = (s.m_dwStyle & WS_DISABLED) != 0;
-        PAINTSTRUCT ps;
-        HDC hDC = BeginPaint(hWnd, &ps);
-        RECT rc;
-        GetClientRect(hWnd, &rc);
+        CWindowPaint paint(hWnd);
+        HDC hDC = paint.DC();
+        RECT rc = paint.Client();
         bool bHot = s.m_bFocused && !bDisabled;
         DrawBorder(hDC, rc, bHot ? GetSysColor(COLOR_HIGHLIGHT) : kBorderColour,
                    GetSysColorBrush(bHot ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
@@ -147,7 +152,6 @@ LRESULT ButtonProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         SetTextColor(hDC, GetSysColor(bDisabled ? COLOR_GRAYTEXT : bHot ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
         InflateRect(&rc, -2, 0);
         DrawTextW(hDC, s.m_strText.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-        EndPaint(hWnd, &ps);
         return 0;
     }
     case WM_KEYDOWN: {
@@ -185,10 +189,9 @@ RECT EditTextRect(HWND hWnd, DWORD dwStyle) {
 
 void PaintEdit(HWND hWnd) {
     CControlState s = StateOf(hWnd);
-    PAINTSTRUCT ps;
-    HDC hDC = BeginPaint(hWnd, &ps);
-    RECT rc;
-    GetClientRect(hWnd, &rc);
+    CWindowPaint paint(hWnd);
+    HDC hDC = paint.DC();
+    RECT rc = paint.Client();
     if (s.m_dwStyle & WS_BORDER)
         DrawBorder(hDC, rc, s.m_bFocused ? GetSysColor(COLOR_HIGHLIGHT) : kBorderColour, GetSysColorBrush(COLOR_WINDOW));
     SetBkMode(hDC, TRANSPARENT);
@@ -197,13 +200,12 @@ void PaintEdit(HWND hWnd) {
     UINT uAlign = (s.m_dwStyle & ES_CENTER) ? DT_CENTER : (s.m_dwStyle & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
     if (!(s.m_dwStyle & ES_MULTILINE)) {
         DrawTextW(hDC, s.m_strText.c_str(), -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | uAlign);
-        EndPaint(hWnd, &ps);
         return;
     }
     std::vector<CTextLine> vLines = EditLines(s, rcText);
     int nLineHeight = LineHeight();
     int y = rcText.top;
-    for (std::size_t i = static_cast<std::size_t>(std::max(0, s.m_nScrollLine)); i < vLines.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(0, s.m_control.m_nScrollLine)); i < vLines.size(); ++i) {
         if (y + nLineHeight > rcText.bottom) break;
         RECT rcLine{rcText.left, y, rcText.right, y + nLineHeight};
         DrawTextW(hDC, vLines[i].m_strText.c_str(), -1, &rcLine, DT_SINGLELINE | DT_NOPREFIX | uAlign);
@@ -211,14 +213,8 @@ void PaintEdit(HWND hWnd) {
     }
     int nVisible = std::max(1, (rcText.bottom - rcText.top) / std::max(1, nLineHeight));
     if ((s.m_dwStyle & WS_VSCROLL) && static_cast<int>(vLines.size()) > nVisible) {
-        // A thin bar shows which part of the text is in view.
-        int nTrack = rc.bottom - rc.top - 4;
-        int nTop = nTrack * s.m_nScrollLine / static_cast<int>(vLines.size());
-        int nLength = std::max(4, nTrack * nVisible / static_cast<int>(vLines.size()));
-        RECT rcBar{rc.right - kScrollBarWidth - 1, rc.top + 2 + nTop, rc.right - 1, rc.top + 2 + nTop + nLength};
-        FillRect(hDC, &rcBar, GetSysColorBrush(COLOR_GRAYTEXT));
+        DrawScrollBar(hDC, rc, s.m_control.m_nScrollLine, nVisible, static_cast<int>(vLines.size()));
     }
-    EndPaint(hWnd, &ps);
 }
 
 void ScrollEdit(HWND hWnd, bool bDown) {
@@ -231,13 +227,13 @@ void ScrollEdit(HWND hWnd, bool bDown) {
     int nLines = static_cast<int>(EditLines(s, rcText).size());
     int nVisible = std::max(1, (rcText.bottom - rcText.top) / std::max(1, LineHeight()));
     int nMax = std::max(0, nLines - nVisible);
-    int nNew = s.m_nScrollLine + (bDown ? 1 : -1);
+    int nNew = s.m_control.m_nScrollLine + (bDown ? 1 : -1);
     // At either end of its text the edit hands the focus on.
     if (nNew < 0 || nNew > nMax) {
         MoveDialogFocus(hWnd, bDown);
         return;
     }
-    Modify(hWnd, [&](CWindowData& d) { d.m_nScrollLine = nNew; });
+    Modify<CControlData>(hWnd, [&](CWindowData&, CControlData& c) { c.m_nScrollLine = nNew; });
     InvalidateRect(hWnd, nullptr, TRUE);
 }
 
@@ -259,7 +255,6 @@ LRESULT EditProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 namespace {
 
 struct CListState {
-    bool m_bOk = false;
     int m_nCount = 0;
     int m_nCurSel = -1;
     int m_nTop = 0;
@@ -267,72 +262,62 @@ struct CListState {
     DWORD m_dwStyle = 0;
 };
 
+// Items are a line of text high unless the owner set a height.
+int ItemHeight(const CListBoxData& list) { return list.m_nItemHeight > 0 ? list.m_nItemHeight : LineHeight() + 2; }
+
 CListState ListOf(HWND hWnd) {
-    CListState s;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return s;
-    s.m_bOk = true;
-    s.m_nCount = static_cast<int>(p->m_vItems.size());
-    s.m_nCurSel = p->m_nCurSel;
-    s.m_nTop = p->m_nTopIndex;
-    s.m_nItemHeight = p->m_nItemHeight > 0 ? p->m_nItemHeight : LineHeight() + 2;
-    s.m_dwStyle = p->m_dwStyle;
-    return s;
+    CLockedWindow p{hWnd};
+    CListBoxData* pList = p.As<CListBoxData>();
+    if (!pList) return {};
+    return CListState{static_cast<int>(pList->m_vItems.size()), pList->m_nCurSel, pList->m_nTopIndex,
+                      ItemHeight(*pList), p->m_dwStyle};
 }
 
-int VisibleItems(CWindowData& d, int nItemHeight) {
-    int nHeight = d.m_rc.bottom - d.m_rc.top;
-    return std::max(1, nHeight / std::max(1, nItemHeight));
-}
-
-void EnsureVisible(CWindowData& d) {
-    int nItemHeight = d.m_nItemHeight > 0 ? d.m_nItemHeight : LineHeight() + 2;
-    int nVisible = VisibleItems(d, nItemHeight);
-    if (d.m_nCurSel < 0) return;
-    if (d.m_nCurSel < d.m_nTopIndex) d.m_nTopIndex = d.m_nCurSel;
-    if (d.m_nCurSel >= d.m_nTopIndex + nVisible) d.m_nTopIndex = d.m_nCurSel - nVisible + 1;
+// Scrolls the list so that its selection is in view.
+void EnsureVisible(CListBoxData& list, const RECT& rc) {
+    int nVisible = std::max(1, (rc.bottom - rc.top) / std::max(1, ItemHeight(list)));
+    if (list.m_nCurSel < 0) return;
+    if (list.m_nCurSel < list.m_nTopIndex) list.m_nTopIndex = list.m_nCurSel;
+    if (list.m_nCurSel >= list.m_nTopIndex + nVisible) list.m_nTopIndex = list.m_nCurSel - nVisible + 1;
 }
 
 bool StoresStrings(DWORD dwStyle) { return (dwStyle & LBS_HASSTRINGS) || !(dwStyle & LBS_OWNERDRAWFIXED); }
 
-LRESULT InsertItem(CWindowData& d, int nIndex, LPARAM lParam) {
-    if (nIndex < 0 || nIndex > static_cast<int>(d.m_vItems.size())) nIndex = static_cast<int>(d.m_vItems.size());
+LRESULT InsertItem(CListBoxData& list, DWORD dwStyle, int nIndex, LPARAM lParam) {
+    if (nIndex < 0 || nIndex > static_cast<int>(list.m_vItems.size())) nIndex = static_cast<int>(list.m_vItems.size());
     std::u16string strText;
-    if (StoresStrings(d.m_dwStyle) && lParam) {
+    if (StoresStrings(dwStyle) && lParam) {
         auto psz = reinterpret_cast<LPCWSTR>(lParam);
         strText.assign(psz, WideLength(psz));
     }
-    d.m_vItems.insert(d.m_vItems.begin() + nIndex, StoresStrings(d.m_dwStyle) ? 0 : lParam);
-    d.m_vItemTexts.insert(d.m_vItemTexts.begin() + nIndex, strText);
-    if (d.m_nCurSel >= nIndex) ++d.m_nCurSel;
+    list.m_vItems.insert(list.m_vItems.begin() + nIndex, StoresStrings(dwStyle) ? 0 : lParam);
+    list.m_vItemTexts.insert(list.m_vItemTexts.begin() + nIndex, strText);
+    if (list.m_nCurSel >= nIndex) ++list.m_nCurSel;
     return nIndex;
 }
 
-LRESULT DeleteItem(CWindowData& d, WPARAM wParam) {
+LRESULT DeleteItem(CListBoxData& list, WPARAM wParam) {
     int nIndex = static_cast<int>(wParam);
-    if (wParam >= d.m_vItems.size()) return LB_ERR;
-    d.m_vItems.erase(d.m_vItems.begin() + nIndex);
-    d.m_vItemTexts.erase(d.m_vItemTexts.begin() + nIndex);
-    if (d.m_nCurSel == nIndex) d.m_nCurSel = -1;
-    else if (d.m_nCurSel > nIndex) --d.m_nCurSel;
-    d.m_nTopIndex = std::clamp(d.m_nTopIndex, 0, std::max(0, static_cast<int>(d.m_vItems.size()) - 1));
-    return static_cast<LRESULT>(d.m_vItems.size());
+    if (wParam >= list.m_vItems.size()) return LB_ERR;
+    list.m_vItems.erase(list.m_vItems.begin() + nIndex);
+    list.m_vItemTexts.erase(list.m_vItemTexts.begin() + nIndex);
+    if (list.m_nCurSel == nIndex) list.m_nCurSel = -1;
+    else if (list.m_nCurSel > nIndex) --list.m_nCurSel;
+    list.m_nTopIndex = std::clamp(list.m_nTopIndex, 0, std::max(0, static_cast<int>(list.m_vItems.size()) - 1));
+    return static_cast<LRESULT>(list.m_vItems.size());
 }
 
 // The list-box messages that only read or change the item list.
 bool ListMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& nResult) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return false;
-    CWindowData& d = *p;
+    CLockedWindow p{hWnd};
+    CListBoxData* pList = p.As<CListBoxData>();
+    if (!pList) return false;
+    CListBoxData& d = *pList;
     int nCount = static_cast<int>(d.m_vItems.size());
     bool bValid = wParam < d.m_vItems.size();
     switch (uMsg) {
-    case LB_ADDSTRING: nResult = InsertItem(d, nCount, lParam); break;
-    case LB_INSERTSTRING: nResult = InsertItem(d, static_cast<int>(wParam), lParam); break;
+    case LB_ADDSTRING: nResult = InsertItem(d, p->m_dwStyle, nCount, lParam); break;
+    case LB_INSERTSTRING: nResult = InsertItem(d, p->m_dwStyle, static_cast<int>(wParam), lParam); break;
     case LB_DELETESTRING: nResult = DeleteItem(d, wParam); break;
     case LB_RESETCONTENT:
         d.m_vItems.clear();
@@ -343,7 +328,7 @@ bool ListMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& nR
         break;
     case LB_SETCURSEL:
         d.m_nCurSel = bValid ? static_cast<int>(wParam) : -1;
-        EnsureVisible(d);
+        EnsureVisible(d, p->m_rc);
         nResult = bValid ? static_cast<LRESULT>(wParam) : LB_ERR;
         break;
     case LB_GETCURSEL: nResult = d.m_nCurSel >= 0 ? d.m_nCurSel : LB_ERR; break;
@@ -377,7 +362,7 @@ bool ListMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& nR
         nResult = 0;
         break;
     }
-    case LB_GETITEMHEIGHT: nResult = d.m_nItemHeight > 0 ? d.m_nItemHeight : LineHeight() + 2; break;
+    case LB_GETITEMHEIGHT: nResult = ItemHeight(d); break;
     default: return false;
     }
     return true;
@@ -386,10 +371,9 @@ bool ListMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& nR
 void PaintList(HWND hWnd) {
     CListState s = ListOf(hWnd);
     CControlState c = StateOf(hWnd);
-    PAINTSTRUCT ps;
-    HDC hDC = BeginPaint(hWnd, &ps);
-    RECT rc;
-    GetClientRect(hWnd, &rc);
+    CWindowPaint paint(hWnd);
+    HDC hDC = paint.DC();
+    RECT rc = paint.Client();
     if (s.m_dwStyle & WS_BORDER) DrawBorder(hDC, rc, kBorderColour, GetSysColorBrush(COLOR_WINDOW));
     int nVisible = std::max(1, (rc.bottom - rc.top) / std::max(1, s.m_nItemHeight));
     bool bBar = (s.m_dwStyle & WS_VSCROLL) && s.m_nCount > nVisible;
@@ -408,12 +392,8 @@ void PaintList(HWND hWnd) {
             continue;
         }
         std::u16string strText;
-        {
-            CWindowTable& table = CWindowTable::Get();
-            std::lock_guard lock(table.m_cs);
-            if (CWindowData* p = table.Find(hWnd); p && i < static_cast<int>(p->m_vItemTexts.size()))
-                strText = p->m_vItemTexts[static_cast<std::size_t>(i)];
-        }
+        if (CLockedWindow p{hWnd}; CListBoxData* pList = p.As<CListBoxData>())
+            if (i < static_cast<int>(pList->m_vItemTexts.size())) strText = pList->m_vItemTexts[static_cast<std::size_t>(i)];
         if (bSelected) FillRect(hDC, &rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetBkMode(hDC, TRANSPARENT);
         SetTextColor(hDC, GetSysColor(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -421,23 +401,16 @@ void PaintList(HWND hWnd) {
         InflateRect(&rcText, -3, 0);
         DrawTextW(hDC, strText.c_str(), -1, &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
-    if (bBar) {
-        int nTrack = rc.bottom - rc.top - 4;
-        int nTop = nTrack * s.m_nTop / s.m_nCount;
-        int nLength = std::max(4, nTrack * nVisible / s.m_nCount);
-        RECT rcBar{rc.right - kScrollBarWidth - 1, rc.top + 2 + nTop, rc.right - 1, rc.top + 2 + nTop + nLength};
-        FillRect(hDC, &rcBar, GetSysColorBrush(COLOR_GRAYTEXT));
-    }
-    EndPaint(hWnd, &ps);
+    if (bBar) DrawScrollBar(hDC, rc, s.m_nTop, nVisible, s.m_nCount);
 }
 
 void MoveSelection(HWND hWnd, int nDelta) {
     CListState s = ListOf(hWnd);
     int nNew = s.m_nCurSel < 0 ? 0 : s.m_nCurSel + nDelta;
     if (s.m_nCount == 0 || nNew < 0 || nNew >= s.m_nCount || nNew == s.m_nCurSel) return;
-    Modify(hWnd, [&](CWindowData& d) {
-        d.m_nCurSel = nNew;
-        EnsureVisible(d);
+    Modify<CListBoxData>(hWnd, [&](CWindowData& d, CListBoxData& list) {
+        list.m_nCurSel = nNew;
+        EnsureVisible(list, d.m_rc);
     });
     InvalidateRect(hWnd, nullptr, TRUE);
     if (s.m_dwStyle & LBS_NOTIFY) Notify(StateOf(hWnd), hWnd, LBN_SELCHANGE);

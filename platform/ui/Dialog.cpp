@@ -1,9 +1,12 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/ui/BuiltinClasses.h"
+#include "platform/ui/DialogInternal.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Gdi.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInternal.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 using namespace ui;
 
 namespace ui {
+
+namespace {
 
 int DialogBaseX() {
     // The average width of the Latin letters, as the phone's dialog manager
@@ -21,8 +26,6 @@ int DialogBaseX() {
 }
 
 int DialogBaseY() { return std::max(1, CTextRenderer::Get().LineHeight(SystemFontPixels())); }
-
-namespace {
 
 int ToPixelsX(int n) { return n * DialogBaseX() / 4; }
 int ToPixelsY(int n) { return n * DialogBaseY() / 8; }
@@ -37,15 +40,13 @@ bool IsTabStop(CWindowData* p) {
 bool MoveDialogFocus(HWND hFrom, bool bForward) {
     HWND hNext = nullptr;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* pFrom = table.Find(hFrom);
+        CLockedWindow pFrom{hFrom};
         if (!pFrom) return false;
-        CWindowData* pDialog = pFrom->m_hParent ? table.Find(pFrom->m_hParent) : pFrom;
+        CWindowData* pDialog = pFrom->m_hParent ? pFrom.Find(pFrom->m_hParent) : pFrom.Get();
         if (!pDialog) return false;
         std::vector<HWND> vStops;
         for (HWND h : pDialog->m_vChildren)
-            if (IsTabStop(table.Find(h))) vStops.push_back(h);
+            if (IsTabStop(pFrom.Find(h))) vStops.push_back(h);
         if (vStops.empty()) return false;
         auto it = std::find_if(vStops.begin(), vStops.end(), [&](HWND h) { return HandleKey(h) == HandleKey(hFrom); });
         if (it == vStops.end()) {
@@ -95,11 +96,7 @@ void CreateControls(HWND hDlg, HINSTANCE hInstance, const DLGTEMPLATEW* pTemplat
                                         ToPixelsX(item.x), ToPixelsY(item.y), ToPixelsX(item.cx), ToPixelsY(item.cy),
                                         hDlg, item.id, hInstance);
         if (!hItem) continue;
-        {
-            CWindowTable& table = CWindowTable::Get();
-            std::lock_guard lock(table.m_cs);
-            if (CWindowData* p = table.Find(hItem)) p->m_nImageId = item.nImageId;
-        }
+        if (CLockedWindow p{hItem}; CControlData* pControl = p.As<CControlData>()) pControl->m_nImageId = item.nImageId;
         CREATESTRUCTW cs{};
         cs.hInstance = hInstance;
         cs.hwndParent = hDlg;
@@ -112,22 +109,11 @@ void CreateControls(HWND hDlg, HINSTANCE hInstance, const DLGTEMPLATEW* pTemplat
 }
 
 HWND FirstTabStop(HWND hDlg) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hDlg);
+    CLockedWindow p{hDlg};
     if (!p) return nullptr;
     for (HWND h : p->m_vChildren)
-        if (IsTabStop(table.Find(h))) return h;
+        if (IsTabStop(p.Find(h))) return h;
     return nullptr;
-}
-
-bool DialogEnded(HWND hDlg, INT_PTR& nResult) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hDlg);
-    if (!p) return true;
-    nResult = p->m_nDialogResult;
-    return p->m_bDialogEnded;
 }
 
 HWND CreateDialogWindow(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND hWndParent, DLGPROC pfnDialog,
@@ -141,10 +127,10 @@ HWND CreateDialogWindow(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND
     SetWindowLongPtrW(hDlg, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(pfnDialog));
     CreateControls(hDlg, hInstance, pTemplate);
     HWND hFirst = FirstTabStop(hDlg);
+    // A dialog that answers TRUE gets the focus on its first tab stop, unless
+    // it moved the focus itself.
     if (CallProcedure(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(hFirst), lInitParam) && hFirst) {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        if (CWindowData* p = table.Find(hDlg); p && !table.Find(p->m_hLastFocus)) p->m_hLastFocus = hFirst;
+        if (CLockedWindow p{hDlg}; p && !p.Find(p->m_hLastFocus)) p->m_hLastFocus = hFirst;
     }
     FinishCreate(hDlg);
     return hDlg;
@@ -156,25 +142,8 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const DLGTEMPLATEW* pTempla
                                 DLGPROC pfnDialog, LPARAM lInitParam) {
     HWND hDlg = CreateDialogWindow(hInstance, pTemplate, hWndParent, pfnDialog, lInitParam);
     if (!hDlg) return -1;
-    HWND hOwner = GetWindow(hDlg, GW_OWNER);
-    bool bReenable = hOwner && IsWindowEnabled(hOwner);
-    if (bReenable) EnableWindow(hOwner, FALSE);
-    INT_PTR nResult = 0;
-    if (!DialogEnded(hDlg, nResult)) ShowWindow(hDlg, SW_SHOW);
-    while (!DialogEnded(hDlg, nResult)) {
-        MSG msg;
-        if (!GetMessageW(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            nResult = IDCANCEL;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (!IsWindow(hDlg)) nResult = nResult ? nResult : -1;
-    if (bReenable) EnableWindow(hOwner, TRUE);
-    DestroyWindow(hDlg);
-    return nResult;
+    // A dialog destroyed without EndDialog answers -1, as a failed one does.
+    return RunModalLoop(hDlg, IDCANCEL, -1);
 }
 
 HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const DLGTEMPLATEW* pTemplate, HWND hWndParent,
@@ -186,12 +155,10 @@ HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const DLGTEMPLATEW* pTempla
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hDlg);
-        if (!p || p->m_eKind != EWindowKind::Dialog) return FALSE;
-        p->m_bDialogEnded = true;
-        p->m_nDialogResult = nResult;
+        CLockedWindow p{hDlg};
+        CDialogData* pDialog = p.As<CDialogData>();
+        if (!pDialog) return FALSE;
+        pDialog->m_modal = CModalData{true, nResult};
     }
     ShowWindow(hDlg, SW_HIDE);
     // Wakes the dialog's loop, which checks the flag after each message.

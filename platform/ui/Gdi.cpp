@@ -3,8 +3,10 @@
 #include "platform/ui/DibTypes.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GdiInternal.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -53,8 +55,11 @@ struct CGdiTables {
     std::uintptr_t m_nNextObject = kFirstDynamicObject;
     std::uintptr_t m_nNextContext = 1;
     CFramebuffer* m_pTarget = nullptr;
+    std::vector<CPaintedText>* m_pTexts = nullptr;
     std::thread::id m_idTarget;
 };
+
+thread_local const CPaintTarget* t_pPaintTarget = nullptr;
 
 COLORREF SysColour(int nIndex) {
     switch (nIndex) {
@@ -130,14 +135,18 @@ HDC NewContext(HWND hWnd, bool bDraws, POINT ptOrigin, RECT rcClip) {
     return ContextHandle(nKey);
 }
 
-bool CopyContext(HDC hDC, CDeviceContext& dc) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapContexts.find(ContextKey(hDC));
-    if (it == t.m_mapContexts.end()) return false;
-    dc = it->second;
+// Copies an entry of one of the tables out under their lock; false when there
+// is none.
+template <typename T>
+bool CopyEntry(const std::map<std::uintptr_t, T>& map, std::uintptr_t nKey, T& out) {
+    std::lock_guard lock(Tables().m_mutex);
+    auto it = map.find(nKey);
+    if (it == map.end()) return false;
+    out = it->second;
     return true;
 }
+
+bool CopyContext(HDC hDC, CDeviceContext& dc) { return CopyEntry(Tables().m_mapContexts, ContextKey(hDC), dc); }
 
 template <typename F>
 auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fallback) {
@@ -148,19 +157,20 @@ auto WithContext(HDC hDC, F fn, decltype(fn(std::declval<CDeviceContext&>())) fa
     return fn(it->second);
 }
 
-bool ObjectOf(HGDIOBJ h, CGdiObject& o) {
-    CGdiTables& t = Tables();
-    std::lock_guard lock(t.m_mutex);
-    auto it = t.m_mapObjects.find(ObjectKey(h));
-    if (it == t.m_mapObjects.end()) return false;
-    o = it->second;
-    return true;
-}
+bool ObjectOf(HGDIOBJ h, CGdiObject& o) { return CopyEntry(Tables().m_mapObjects, ObjectKey(h), o); }
 
 CFramebuffer* Target() {
     CGdiTables& t = Tables();
     std::lock_guard lock(t.m_mutex);
     return t.m_idTarget == std::this_thread::get_id() ? t.m_pTarget : nullptr;
+}
+
+// Notes a text drawn into the frame being composed on this thread.
+void RecordPaintedText(const std::u16string& str, const RECT& rc) {
+    CGdiTables& t = Tables();
+    std::lock_guard lock(t.m_mutex);
+    if (t.m_idTarget == std::this_thread::get_id() && t.m_pTexts && !str.empty())
+        t.m_pTexts->push_back(CPaintedText{str, rc});
 }
 
 RECT ToScreen(const CDeviceContext& dc, const RECT& rc) {
@@ -171,12 +181,15 @@ RECT ToScreen(const CDeviceContext& dc, const RECT& rc) {
 
 }  // namespace
 
-void SetComposeTarget(CFramebuffer* pFramebuffer) {
+void SetComposeTarget(CFramebuffer* pFramebuffer, std::vector<CPaintedText>* pTexts) {
     CGdiTables& t = Tables();
     std::lock_guard lock(t.m_mutex);
     t.m_pTarget = pFramebuffer;
+    t.m_pTexts = pTexts;
     t.m_idTarget = std::this_thread::get_id();
 }
+
+const CPaintTarget* SetPaintTarget(const CPaintTarget* pTarget) { return std::exchange(t_pPaintTarget, pTarget); }
 
 bool BrushColour(HBRUSH hBrush, COLORREF& cr) {
     CGdiObject o;
@@ -204,8 +217,8 @@ HBITMAP CreateBitmapObject(int nWidth, int nHeight, std::vector<std::uint8_t> vR
 using namespace ui;
 
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint) {
-    if (!IsWindow(hWnd)) return nullptr;
-    const CPaintTarget* pTarget = CurrentPaintTarget();
+    if (!CLockedWindow{hWnd}) return nullptr;
+    const CPaintTarget* pTarget = t_pPaintTarget;
     HDC hDC = nullptr;
     if (pTarget && HandleKey(pTarget->m_hWnd) == HandleKey(hWnd)) {
         hDC = NewContext(hWnd, true, POINT{pTarget->m_rcScreen.left, pTarget->m_rcScreen.top}, pTarget->m_rcClip);
@@ -217,7 +230,7 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* pPaint) {
     if (pPaint) {
         pPaint->hdc = hDC;
         pPaint->fErase = FALSE;
-        GetClientRect(hWnd, &pPaint->rcPaint);
+        ClientRectOf(hWnd, pPaint->rcPaint);
     }
     return hDC;
 }
@@ -228,8 +241,8 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* pPaint) {
 }
 
 HDC GetDC(HWND hWnd) {
-    if (hWnd && !IsWindow(hWnd)) return nullptr;
-    const CPaintTarget* pTarget = CurrentPaintTarget();
+    if (hWnd && !CLockedWindow{hWnd}) return nullptr;
+    const CPaintTarget* pTarget = t_pPaintTarget;
     if (hWnd && pTarget && HandleKey(pTarget->m_hWnd) == HandleKey(hWnd))
         return NewContext(hWnd, true, POINT{pTarget->m_rcScreen.left, pTarget->m_rcScreen.top}, pTarget->m_rcClip);
     return NewContext(hWnd, false, POINT{}, RECT{});

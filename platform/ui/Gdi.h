@@ -55,18 +55,6 @@ HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
 BOOL Rectangle(HDC hDC, int left, int top, int right, int bottom);
 int FillRect(HDC hDC, const RECT* pRect, HBRUSH hBrush);
 
-constexpr UINT DT_TOP = 0x0000;
-constexpr UINT DT_LEFT = 0x0000;
-constexpr UINT DT_CENTER = 0x0001;
-constexpr UINT DT_RIGHT = 0x0002;
-constexpr UINT DT_VCENTER = 0x0004;
-constexpr UINT DT_BOTTOM = 0x0008;
-constexpr UINT DT_WORDBREAK = 0x0010;
-constexpr UINT DT_SINGLELINE = 0x0020;
-constexpr UINT DT_NOCLIP = 0x0100;
-constexpr UINT DT_CALCRECT = 0x0400;
-constexpr UINT DT_NOPREFIX = 0x0800;
-constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // Lays the text out in the rectangle and draws it (or, with DT_CALCRECT, only
 // sets the rectangle's right and bottom to the laid-out block). CR LF, LF and
 // CR break lines unless DT_SINGLELINE. DT_WORDBREAK wraps at spaces; a word

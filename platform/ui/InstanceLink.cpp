@@ -2,7 +2,7 @@
 
 #include "platform/fs/DeviceFs.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <poll.h>
@@ -63,18 +63,18 @@ socklen_t FillAddress(const std::string& strName, sockaddr_un& addr) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + strName.size());
 }
 
-void ServeOne(int nClient, HWND hWnd) {
+void ServeOne(int nClient, HWND hWnd, FrontProc pfnFront) {
     pollfd pfd{nClient, POLLIN, 0};
     char buf[16] = {};
     if (poll(&pfd, 1, kRequestTimeoutMs) == 1) {
         ssize_t n = read(nClient, buf, sizeof buf - 1);
         if (n > 0 && std::strncmp(buf, kFrontRequest, sizeof kFrontRequest - 1) == 0)
-            RunOnScreenThread([hWnd] { SetForegroundWindow(hWnd); });
+            RunOnScreenThread([hWnd, pfnFront] { pfnFront(hWnd); });
     }
     close(nClient);
 }
 
-void Listen(CListener* pListener, HWND hWnd) {
+void Listen(CListener* pListener, HWND hWnd, FrontProc pfnFront) {
     for (;;) {
         pollfd pfd[2] = {{pListener->m_nSocket, POLLIN, 0}, {pListener->m_nWakeRead, POLLIN, 0}};
         if (poll(pfd, 2, -1) < 0) {
@@ -84,7 +84,7 @@ void Listen(CListener* pListener, HWND hWnd) {
         if (pfd[1].revents) return;
         if (pfd[0].revents & POLLIN) {
             int nClient = accept(pListener->m_nSocket, nullptr, nullptr);
-            if (nClient >= 0) ServeOne(nClient, hWnd);
+            if (nClient >= 0) ServeOne(nClient, hWnd, pfnFront);
         }
     }
 }
@@ -105,8 +105,9 @@ void Stop(std::unique_ptr<CListener> pListener) {
 
 void EnableInstancePublishing(bool bEnable) { s_bEnabled = bEnable; }
 
-void PublishTopLevelWindow(HWND hWnd, const std::u16string& strClass, const std::u16string& strTitle) {
-    if (!s_bEnabled || strClass.empty()) return;
+void PublishTopLevelWindow(HWND hWnd, const std::u16string& strClass, const std::u16string& strTitle,
+                           FrontProc pfnFront) {
+    if (!s_bEnabled || strClass.empty() || !pfnFront) return;
     sockaddr_un addr;
     socklen_t nLength = FillAddress(SocketName(strClass, strTitle), addr);
     int nSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -123,7 +124,7 @@ void PublishTopLevelWindow(HWND hWnd, const std::u16string& strClass, const std:
     pListener->m_nWakeRead = nPipe[0];
     pListener->m_nWakeWrite = nPipe[1];
     CListener* pRaw = pListener.get();
-    pListener->m_thread = std::thread(Listen, pRaw, hWnd);
+    pListener->m_thread = std::thread(Listen, pRaw, hWnd, pfnFront);
     std::lock_guard lock(s_mutex);
     s_mapListeners[HandleKey(hWnd)] = std::move(pListener);
 }

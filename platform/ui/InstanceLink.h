@@ -8,7 +8,7 @@
 // socket is both the lock and the channel: binding it fails while another
 // process holds it, and it disappears with the process that held it, so a
 // crashed instance leaves nothing stale behind. A connection that sends
-// "front" brings the window forward on its own thread.
+// "front" brings the window forward, on the screen's thread.
 
 #include "platform/ui/UiTypes.h"
 
@@ -18,7 +18,10 @@ namespace ui {
 
 // Off by default (tests create windows freely); the program turns it on.
 void EnableInstancePublishing(bool bEnable);
-void PublishTopLevelWindow(HWND hWnd, const std::u16string& strClass, const std::u16string& strTitle);
+// pfnFront is what brings the window forward when another process asks.
+using FrontProc = BOOL (*)(HWND hWnd);
+void PublishTopLevelWindow(HWND hWnd, const std::u16string& strClass, const std::u16string& strTitle,
+                           FrontProc pfnFront);
 void UnpublishWindow(HWND hWnd);
 // A handle standing for a window published by another process, or null.
 HWND FindPublishedWindow(const std::u16string& strClass, const std::u16string& strTitle);

@@ -15,7 +15,6 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/UiTypes.h"
 
-#include <vector>
 
 HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR pszName);
 HMENU LoadMenuIndirectW(const MENUTEMPLATEW* pTemplate);
@@ -30,10 +29,3 @@ DWORD CheckMenuItem(HMENU hMenu, UINT uId, UINT uCheck);
 BOOL EnableMenuItem(HMENU hMenu, UINT uId, UINT uEnable);
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 int GetMenuStringW(HMENU hMenu, UINT uId, LPWSTR pszBuffer, int nMax, UINT uFlags);
-
-// The open popups, outermost first, each with its highlighted item.
-struct COpenPopup {
-    HMENU m_hMenu;
-    int m_nSel;
-};
-std::vector<COpenPopup> OpenPopups();

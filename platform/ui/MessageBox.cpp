@@ -1,12 +1,19 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/fs/DeviceFs.h"
+#include "platform/ui/BuiltinClasses.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MenuInternal.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SoftKeyBar.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowInternal.h"
+#include "platform/ui/WindowPaint.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <filesystem>
@@ -18,50 +25,33 @@ namespace {
 
 constexpr int kMargin = 8;
 
+// What the box shows, copied out under the lock.
 struct CBoxState {
-    bool m_bOk = false;
     std::u16string m_strCaption;
     std::u16string m_strText;
     int m_nBackId = IDOK;
 };
 
 CBoxState BoxOf(HWND hWnd) {
-    CBoxState s;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return s;
-    s.m_bOk = true;
-    s.m_strCaption = p->m_strCaption;
-    s.m_strText = p->m_strText;
-    s.m_nBackId = static_cast<int>(p->m_uBoxType);
-    return s;
+    CLockedWindow p{hWnd};
+    CMessageBoxData* pBox = p.As<CMessageBoxData>();
+    if (!pBox) return {};
+    return CBoxState{pBox->m_strCaption, p->m_strText, pBox->m_nBackId};
 }
 
+// The first answer counts: a second key pressed before the loop has seen the
+// first changes nothing.
 void EndBox(HWND hWnd, int nId) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    if (CWindowData* p = table.Find(hWnd); p && !p->m_bDialogEnded) {
-        p->m_bDialogEnded = true;
-        p->m_nDialogResult = nId;
-    }
-}
-
-bool BoxEnded(HWND hWnd, int& nResult) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return true;
-    nResult = static_cast<int>(p->m_nDialogResult);
-    return p->m_bDialogEnded;
+    CLockedWindow p{hWnd};
+    if (CMessageBoxData* pBox = p.As<CMessageBoxData>(); pBox && !pBox->m_modal.m_bEnded)
+        pBox->m_modal = CModalData{true, nId};
 }
 
 void PaintBox(HWND hWnd) {
     CBoxState s = BoxOf(hWnd);
-    PAINTSTRUCT ps;
-    HDC hDC = BeginPaint(hWnd, &ps);
-    RECT rc;
-    GetClientRect(hWnd, &rc);
+    CWindowPaint paint(hWnd);
+    HDC hDC = paint.DC();
+    RECT rc = paint.Client();
     int nLine = CTextRenderer::Get().LineHeight(SystemFontPixels());
     RECT rcCaption{0, 0, rc.right, nLine + kMargin};
     FillRect(hDC, &rcCaption, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -73,7 +63,6 @@ void PaintBox(HWND hWnd) {
     SetTextColor(hDC, GetSysColor(COLOR_WINDOWTEXT));
     RECT rcText{kMargin, rcCaption.bottom + kMargin, rc.right - kMargin, rc.bottom - SoftKeyBarHeight() - kMargin};
     DrawTextW(hDC, s.m_strText.c_str(), -1, &rcText, DT_WORDBREAK | DT_CENTER | DT_END_ELLIPSIS);
-    EndPaint(hWnd, &ps);
 }
 
 }  // namespace
@@ -82,20 +71,33 @@ namespace ui {
 
 LRESULT MessageBoxProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
-    case WM_PAINT:
-        PaintBox(hWnd);
-        return 0;
     case WM_COMMAND:
+        // A soft key: its identifier is the answer.
         EndBox(hWnd, LOWORD(wParam));
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_RETURN) EndBox(hWnd, IDOK);
         else if (wParam == VK_TBACK) EndBox(hWnd, BoxOf(hWnd).m_nBackId);
         return 0;
+    case WM_PAINT:
+        PaintBox(hWnd);
+        return 0;
     default:
         return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     }
 }
+
+}  // namespace ui
+
+namespace {
+
+// Runs a full-screen box with a caption, a text and up to two soft keys as a
+// modal loop; returns the identifier of the key chosen (or nQuitResult when
+// the program quits meanwhile).
+struct CBoxKey {
+    LPCWSTR m_pszText;
+    int m_nId;
+};
 
 int RunModalBox(HWND hOwner, const std::u16string& strCaption, const std::u16string& strText, const CBoxKey* pKeys,
                 int nKeys, int nBackId, int nQuitResult) {
@@ -103,13 +105,9 @@ int RunModalBox(HWND hOwner, const std::u16string& strCaption, const std::u16str
     HWND hBox = CreateWindowRecord(u"#MESSAGEBOX", 0, strText.c_str(), 0, 0, 0, ScreenWidth(), ScreenHeight(),
                                    IsWindow(hOwner) ? hOwner : nullptr, 0, nullptr);
     if (!hBox) return 0;
-    {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        if (CWindowData* p = table.Find(hBox)) {
-            p->m_strCaption = strCaption;
-            p->m_uBoxType = static_cast<UINT>(nBackId);
-        }
+    if (CLockedWindow p{hBox}; CMessageBoxData* pBox = p.As<CMessageBoxData>()) {
+        pBox->m_strCaption = strCaption;
+        pBox->m_nBackId = nBackId;
     }
     MENUITEMTEMPLATEW items[2]{};
     for (int i = 0; i < nKeys && i < 2; ++i) items[i] = MENUITEMTEMPLATEW{MF_STRING, static_cast<UINT>(pKeys[i].m_nId),
@@ -117,27 +115,11 @@ int RunModalBox(HWND hOwner, const std::u16string& strCaption, const std::u16str
     MENUTEMPLATEW menu{items, nKeys < 2 ? nKeys : 2};
     CreateSoftKeyBar(hBox, LoadMenuIndirectW(&menu), true);
     FinishCreate(hBox);
-    HWND hTopOwner = GetWindow(hBox, GW_OWNER);
-    bool bReenable = hTopOwner && IsWindowEnabled(hTopOwner);
-    if (bReenable) EnableWindow(hTopOwner, FALSE);
-    ShowWindow(hBox, SW_SHOW);
-    int nResult = 0;
-    while (!BoxEnded(hBox, nResult)) {
-        MSG msg;
-        if (!GetMessageW(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            nResult = nQuitResult;
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (bReenable) EnableWindow(hTopOwner, TRUE);
-    DestroyWindow(hBox);
-    return nResult;
+    // A box destroyed under its loop answers 0, as MessageBoxW does when it fails.
+    return static_cast<int>(RunModalLoop(hBox, nQuitResult, 0));
 }
 
-}  // namespace ui
+}  // namespace
 
 int MessageBoxW(HWND hWnd, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) {
     std::u16string strText(pszText ? pszText : u"", WideLength(pszText));

@@ -1,7 +1,8 @@
 #include "platform/ui/MessageQueue.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/ThreadQueue.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -11,55 +12,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::mutex s_mutexQueues;
-
-std::map<std::thread::id, std::shared_ptr<CThreadQueue>>& Queues() {
-    static auto* s_pQueues = new std::map<std::thread::id, std::shared_ptr<CThreadQueue>>();
-    return *s_pQueues;
-}
-
-// Completes every message still waiting for this thread, so that no sender
-// stays blocked on a thread that has ended.
-void RetireQueue(const std::shared_ptr<CThreadQueue>& pQueue) {
-    std::deque<CSentMessage*> dqSent;
-    {
-        std::lock_guard lock(pQueue->m_mutex);
-        pQueue->m_bAlive = false;
-        dqSent.swap(pQueue->m_dqSent);
-        pQueue->m_dqTasks.clear();
-    }
-    for (CSentMessage* pSent : dqSent) {
-        std::lock_guard lock(pSent->m_pSender->m_mutex);
-        pSent->m_nResult = 0;
-        pSent->m_bDone = true;
-        pSent->m_pSender->Wake();
-    }
-}
-
-struct CQueueHolder {
-    std::shared_ptr<CThreadQueue> m_pQueue;
-    ~CQueueHolder() {
-        if (!m_pQueue) return;
-        {
-            std::lock_guard lock(s_mutexQueues);
-            Queues().erase(m_pQueue->m_idThread);
-        }
-        RetireQueue(m_pQueue);
-    }
-};
-
-thread_local CQueueHolder t_Holder;
-// Depth of nested message loops on this thread, for WM_QUIT's re-posting.
+// The time stamp of messages: milliseconds of the steady clock.
 DWORD NowMs() {
     return static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 std::thread::id OwnerOf(HWND hWnd, bool& bFound) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    bFound = p != nullptr;
+    CLockedWindow p{hWnd};
+    bFound = static_cast<bool>(p);
     return p ? p->m_idThread : std::thread::id();
 }
 
@@ -147,38 +108,6 @@ bool NextMessage(MSG& msg, bool bRemove, bool bWait) {
 
 }  // namespace
 
-namespace ui {
-
-std::shared_ptr<CThreadQueue> CurrentQueue() {
-    if (!t_Holder.m_pQueue) {
-        auto pQueue = std::make_shared<CThreadQueue>();
-        pQueue->m_idThread = std::this_thread::get_id();
-        std::lock_guard lock(s_mutexQueues);
-        Queues()[pQueue->m_idThread] = pQueue;
-        t_Holder.m_pQueue = pQueue;
-    }
-    return t_Holder.m_pQueue;
-}
-
-std::shared_ptr<CThreadQueue> QueueOf(std::thread::id idThread) {
-    if (idThread == std::this_thread::get_id()) return CurrentQueue();
-    std::lock_guard lock(s_mutexQueues);
-    auto it = Queues().find(idThread);
-    return it == Queues().end() ? nullptr : it->second;
-}
-
-bool PostTask(std::thread::id idThread, std::function<void()> fnTask) {
-    auto pQueue = QueueOf(idThread);
-    if (!pQueue) return false;
-    std::lock_guard lock(pQueue->m_mutex);
-    if (!pQueue->m_bAlive) return false;
-    pQueue->m_dqTasks.push_back(std::move(fnTask));
-    pQueue->Wake();
-    return true;
-}
-
-}  // namespace ui
-
 BOOL GetMessageW(MSG* pMsg, HWND /*hWnd*/, UINT /*uMsgFilterMin*/, UINT /*uMsgFilterMax*/) {
     MSG msg{};
     NextMessage(msg, true, true);
@@ -193,7 +122,9 @@ BOOL PeekMessageW(MSG* pMsg, HWND /*hWnd*/, UINT /*uMsgFilterMin*/, UINT /*uMsgF
     return TRUE;
 }
 
-BOOL TranslateMessage(const MSG* pMsg) { return pMsg ? FALSE : FALSE; }
+// The phone's keys (soft keys, arrows, action and back) type no characters, so
+// no WM_CHAR is ever made and nothing is translated.
+BOOL TranslateMessage(const MSG* /*pMsg*/) { return FALSE; }
 
 LRESULT DispatchMessageW(const MSG* pMsg) {
     if (!pMsg) return 0;

@@ -25,6 +25,7 @@ BOOL GetMessageW(MSG* pMsg, HWND hWnd, UINT uMsgFilterMin, UINT uMsgFilterMax);
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 BOOL PeekMessageW(MSG* pMsg, HWND hWnd, UINT uMsgFilterMin, UINT uMsgFilterMax, UINT uRemove);
+// Always FALSE: the phone's keys type no characters, so no WM_CHAR is made.
 BOOL TranslateMessage(const MSG* pMsg);
 LRESULT DispatchMessageW(const MSG* pMsg);
 

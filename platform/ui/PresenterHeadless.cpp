@@ -1,6 +1,6 @@
 #include "platform/ui/Presenter.h"
 
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/Text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "platform/ui/Presenter.h"
 
-#include "platform/ui/Program.h"
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Quit.h"
 
 #include <SDL.h>
 

@@ -3,10 +3,10 @@
 #include "platform/device/Sound.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/InstanceLink.h"
-#include "platform/ui/MessageQueue.h"
 #include "platform/ui/Presenter.h"
+#include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/Text.h"
 
 #include <unistd.h>
 
@@ -25,9 +25,6 @@ constexpr int kExitScriptFailed = 1;
 constexpr int kExitUsage = 2;
 // How long the program may take to end after the script has ended it.
 constexpr int kQuitWaitMs = 15000;
-
-std::mutex s_mutexQuit;
-std::function<void()> s_fnQuit;
 
 struct COptions {
     bool m_bHeadless = false;
@@ -88,21 +85,6 @@ std::unique_ptr<ui::IPresenter> ChoosePresenter(bool bHeadless, bool& bDesktop) 
 HINSTANCE ProgramInstance() {
     // Any distinct value serves: resources are looked up by it.
     return reinterpret_cast<HINSTANCE>(std::uintptr_t(0x10000));
-}
-
-void SetQuitHandler(std::function<void()> fnQuit) {
-    std::lock_guard lock(s_mutexQuit);
-    s_fnQuit = std::move(fnQuit);
-}
-
-void RequestQuit() {
-    std::function<void()> fnQuit;
-    {
-        std::lock_guard lock(s_mutexQuit);
-        fnQuit = s_fnQuit;
-    }
-    if (!fnQuit) fnQuit = [] { PostQuitMessage(0); };
-    ui::RunOnScreenThread(fnQuit);
 }
 
 int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {

@@ -15,9 +15,9 @@
 // standard error), 2 when the script cannot be read. Without a script, what
 // WinMain returned (2 for a bad --screen or --script argument).
 
+// The program's callers also install its exit command (SetQuitHandler).
+#include "platform/ui/Quit.h"
 #include "platform/ui/UiTypes.h"
-
-#include <functional>
 
 using WINMAINPROC = int (*)(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR pszCmdLine, int nCmdShow);
 
@@ -25,10 +25,3 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain);
 
 // The module handle the program's resources are registered under.
 HINSTANCE ProgramInstance();
-
-// How the program is ended from outside (the automation's "quit", closing the
-// desktop window): the application installs what its "Выход" does. By default
-// the screen thread's loop is told to quit.
-void SetQuitHandler(std::function<void()> fnQuit);
-// Runs the quit handler on the screen's thread.
-void RequestQuit();

@@ -1,7 +1,6 @@
 #include "platform/ui/Resource.h"
 
 #include "platform/ui/GdiInternal.h"
-#include "platform/ui/WindowSystem.h"
 
 #include <map>
 #include <mutex>

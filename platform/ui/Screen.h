@@ -1,14 +1,13 @@
 #pragma once
-// The phone's screen: its size, the composed frame, the presenter that shows it
-// and the keys that come from it.
+// The phone's screen: its size, the thread that owns it, the frames published
+// from it and the presenter that shows them.
 //
-// The thread that creates the first top-level window owns the screen. Whenever
-// anything visible changed, that thread's message loop composes the frame anew
-// when it has nothing else to do: it fills the screen black, paints every
-// visible top-level window bottom to top (background, WM_PAINT, then its
-// children), then the soft-key bar of each window and any open popup menu. The
-// finished frame, with every text painted into it, is published for the
-// automation interface and handed to the presenter.
+// The thread that creates the first top-level window owns the screen. Anything
+// that changes what is visible marks the screen dirty; that thread's message
+// loop then composes a new frame when it has nothing else to do (see
+// Compositor.h) and publishes it here: for the automation interface, with
+// every text painted into it, and to the presenter. Keys of the phone come in
+// through InjectKey (Input.h).
 
 #include "platform/ui/UiTypes.h"
 
@@ -65,23 +64,32 @@ CScreenFrame LatestFrame();
 // injected key nSeq, or, with nSeq 0, until any new frame after nSerial.
 bool WaitForFrame(std::uint64_t nSeq, std::uint64_t nSerial, int nTimeoutMs);
 
-// Presses and releases a key of the phone, from any thread; the screen's thread
-// handles it. Returns its sequence number, 0 when no screen thread exists yet.
-std::uint64_t InjectKey(UINT uVk);
-
 // Runs a function on the screen's thread; false when there is none.
 bool RunOnScreenThread(std::function<void()> fnTask);
 std::thread::id ScreenThread();
+bool IsScreenThread();
+// Called when a top-level window is made: the calling thread owns the screen
+// from now on, unless a thread that still runs owns it already.
+void ClaimScreen();
 
-// For the message loop (MessageQueue.cpp) and windows (Window.cpp).
-bool ComposeScreenIfDirty();
+// Something visible changed: the screen's thread composes a new frame soon.
+void MarkScreenDirty();
 bool ScreenDirtyFor(std::thread::id idThread);
+// For the composer: whether a new frame is due, and the start of composing it.
+bool IsScreenDirty();
+void ClearScreenDirty();
+// Publishes a composed frame (numbering it) and hands it to the presenter.
+void PublishFrame(CScreenFrame frame);
+
+// Injected keys, numbered in order: the newest one the screen's thread has
+// handled, and the note that it handled one.
+std::uint64_t KeysHandled();
+void NoteKeyHandled(std::uint64_t nSeq);
+
+// For the message loop, on the screen's thread: the presenter's turn.
 void PumpPresenter();
 int PresenterPumpIntervalMs();
 void BringScreenToFront();
-void ClaimScreen();
-// Composes now, on the screen's thread (for tests that run no message loop).
-void ComposeScreenNow();
 
 }  // namespace ui
 

@@ -1,7 +1,6 @@
 #include "platform/ui/TextLayout.h"
 
 #include "platform/ui/Font.h"
-#include "platform/ui/Gdi.h"
 
 namespace ui {
 

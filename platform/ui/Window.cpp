@@ -2,54 +2,22 @@
 
 #include "base/Assert.h"
 
+#include "platform/ui/Activation.h"
+#include "platform/ui/BuiltinClasses.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/InstanceLink.h"
-#include "platform/ui/MessageQueue.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/ThreadQueue.h"
+#include "platform/ui/WindowInternal.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
 #include <map>
-
-namespace ui {
-
-CWindowTable& CWindowTable::Get() {
-    static CWindowTable s_Table;
-    return s_Table;
-}
-
-CWindowData* CWindowTable::Find(HWND hWnd) {
-    if (!hWnd) return nullptr;
-    auto it = m_mapWindows.find(HandleKey(hWnd));
-    return it == m_mapWindows.end() ? nullptr : it->second.get();
-}
-
-HWND CWindowTable::NewHandle() {
-    return reinterpret_cast<HWND>((m_nNextId++) << 2);
-}
-
-std::size_t WideLength(LPCWSTR psz) {
-    if (!psz) return 0;
-    std::size_t n = 0;
-    while (psz[n]) ++n;
-    return n;
-}
-
-LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    WNDPROC pfnProc = nullptr;
-    HWND hExact = nullptr;
-    {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* pData = table.Find(hWnd);
-        if (!pData) return 0;
-        pfnProc = pData->m_pfnProc;
-        hExact = pData->m_hWnd;
-    }
-    return pfnProc ? pfnProc(hExact, uMsg, wParam, lParam) : 0;
-}
-
-}  // namespace ui
+#include <optional>
+#include <utility>
 
 using namespace ui;
 
@@ -93,16 +61,24 @@ bool LookupClass(LPCWSTR pszClass, CClassInfo& info) {
     return true;
 }
 
-void ScreenRectOf(CWindowTable& table, CWindowData* pData, RECT& rc) {
-    rc = pData->m_rc;
-    for (CWindowData* p = table.Find(pData->m_hParent); p; p = table.Find(p->m_hParent))
-        OffsetRect(&rc, p->m_rc.left, p->m_rc.top);
-}
-
 bool IsDescendantOf(CWindowTable& table, HWND hWnd, HWND hAncestor) {
     for (CWindowData* p = table.Find(hWnd); p; p = table.Find(p->m_hParent))
         if (HandleKey(p->m_hWnd) == HandleKey(hAncestor)) return true;
     return false;
+}
+
+// A new window's own part, by its kind.
+decltype(CWindowData::m_kindData) KindData(EWindowKind eKind) {
+    switch (eKind) {
+    case EWindowKind::Dialog: return CDialogData{};
+    case EWindowKind::MessageBox: return CMessageBoxData{};
+    case EWindowKind::Static:
+    case EWindowKind::Button:
+    case EWindowKind::Edit: return CControlData{};
+    case EWindowKind::ListBox: return CListBoxData{};
+    case EWindowKind::MenuBar: return CMenuBarData{};
+    default: return std::monostate{};
+    }
 }
 
 void DefaultPlacement(int& x, int& y, int& w, int& h, bool bChild) {
@@ -183,8 +159,8 @@ HWND CreateWindowRecord(LPCWSTR pszClass, DWORD dwExStyle, LPCWSTR pszTitle, DWO
     if (!LookupClass(pszClass, info)) return nullptr;
     // The creating thread owns the window: it needs a queue for what others send.
     CurrentQueue();
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
+    CTableLock lock;
+    CWindowTable& table = lock.Table();
     bool bChild = (dwStyle & WS_CHILD) != 0;
     CWindowData* pParent = table.Find(hParent);
     if (bChild && !pParent) return nullptr;
@@ -194,6 +170,7 @@ HWND CreateWindowRecord(LPCWSTR pszClass, DWORD dwExStyle, LPCWSTR pszTitle, DWO
     pData->m_hWnd = hWnd;
     pData->m_strClass = info.m_strName;
     pData->m_eKind = info.m_eKind;
+    pData->m_kindData = KindData(info.m_eKind);
     pData->m_pfnProc = info.m_Class.lpfnWndProc;
     pData->m_hbrBackground = info.m_Class.hbrBackground;
     pData->m_dwStyle = dwStyle;
@@ -224,9 +201,7 @@ void FinishCreate(HWND hWnd) {
     bool bPublish = false;
     std::u16string strClass, strTitle;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
+        CLockedWindow p{hWnd};
         if (!p) return;
         p->m_bCreated = true;
         bTopLevel = !(p->m_dwStyle & WS_CHILD);
@@ -235,7 +210,7 @@ void FinishCreate(HWND hWnd) {
         strTitle = p->m_strText;
     }
     if (bTopLevel) ClaimScreen();
-    if (bPublish) PublishTopLevelWindow(hWnd, strClass, strTitle);
+    if (bPublish) PublishTopLevelWindow(hWnd, strClass, strTitle, SetForegroundWindow);
     if (bTopLevel) RecomputeActivation();
     MarkScreenDirty();
 }
@@ -266,13 +241,11 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR pszClass, LPCWSTR pszTitle, DWORD 
 }
 
 BOOL DestroyWindow(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
     std::vector<HWND> vOwned, vTree;
     {
-        std::lock_guard lock(table.m_cs);
-        CWindowData* pData = table.Find(hWnd);
-        if (!pData || pData->m_idThread != std::this_thread::get_id()) return FALSE;
-        CollectForDestroy(table, hWnd, vOwned, vTree);
+        CLockedWindow p{hWnd};
+        if (!p || p->m_idThread != std::this_thread::get_id()) return FALSE;
+        CollectForDestroy(p.Table(), hWnd, vOwned, vTree);
     }
     for (HWND hOwned : vOwned) DestroyWindow(hOwned);
     ClosePopupsOf(hWnd);
@@ -280,8 +253,8 @@ BOOL DestroyWindow(HWND hWnd) {
     for (auto it = vTree.rbegin(); it != vTree.rend(); ++it) CallProcedure(*it, WM_NCDESTROY, 0, 0);
     std::vector<HWND> vTimers(vTree);
     {
-        std::lock_guard lock(table.m_cs);
-        CWindowData* pData = table.Find(hWnd);
+        CLockedWindow pData{hWnd};
+        CWindowTable& table = pData.Table();
         if (pData) {
             if (CWindowData* pParent = table.Find(pData->m_hParent)) {
                 auto& v = pParent->m_vChildren;
@@ -314,11 +287,7 @@ BOOL DestroyWindow(HWND hWnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    return table.Find(hWnd) != nullptr;
-}
+BOOL IsWindow(HWND hWnd) { return CLockedWindow{hWnd} ? TRUE : FALSE; }
 
 LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
@@ -347,30 +316,26 @@ LRESULT CallWindowProcW(WNDPROC pfnProc, HWND hWnd, UINT uMsg, WPARAM wParam, LP
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     if (!p) return 0;
-    bool bDialog = p->m_eKind == EWindowKind::Dialog;
+    CDialogData* pDialog = p->As<CDialogData>();
     switch (nIndex) {
     case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(p->m_pfnProc);
     case GWL_ID: return p->m_nId;
     case GWL_STYLE: return static_cast<LONG_PTR>(p->m_dwStyle);
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(p->m_dwExStyle);
     case GWL_USERDATA: return p->m_nUserData;
-    case DWL_MSGRESULT: return bDialog ? p->m_nMsgResult : 0;
-    case DWL_DLGPROC: return bDialog ? reinterpret_cast<LONG_PTR>(p->m_pfnDlgProc) : 0;
-    case DWL_USER: return bDialog ? p->m_nDlgUser : 0;
+    case DWL_MSGRESULT: return pDialog ? pDialog->m_nMsgResult : 0;
+    case DWL_DLGPROC: return pDialog ? reinterpret_cast<LONG_PTR>(pDialog->m_pfnDlgProc) : 0;
+    case DWL_USER: return pDialog ? pDialog->m_nDlgUser : 0;
     default: return 0;
     }
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR nValue) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     if (!p) return 0;
-    bool bDialog = p->m_eKind == EWindowKind::Dialog;
+    CDialogData* pDialog = p->As<CDialogData>();
     LONG_PTR nOld = 0;
     switch (nIndex) {
     case GWL_WNDPROC:
@@ -383,19 +348,16 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR nValue) {
     case GWL_EXSTYLE: nOld = static_cast<LONG_PTR>(p->m_dwExStyle); p->m_dwExStyle = static_cast<DWORD>(nValue); break;
     case GWL_USERDATA: nOld = p->m_nUserData; p->m_nUserData = nValue; break;
     case DWL_MSGRESULT:
-        if (!bDialog) return 0;
-        nOld = p->m_nMsgResult;
-        p->m_nMsgResult = nValue;
+        if (!pDialog) return 0;
+        nOld = std::exchange(pDialog->m_nMsgResult, nValue);
         break;
     case DWL_DLGPROC:
-        if (!bDialog) return 0;
-        nOld = reinterpret_cast<LONG_PTR>(p->m_pfnDlgProc);
-        p->m_pfnDlgProc = reinterpret_cast<DLGPROC>(nValue);
+        if (!pDialog) return 0;
+        nOld = reinterpret_cast<LONG_PTR>(std::exchange(pDialog->m_pfnDlgProc, reinterpret_cast<DLGPROC>(nValue)));
         break;
     case DWL_USER:
-        if (!bDialog) return 0;
-        nOld = p->m_nDlgUser;
-        p->m_nDlgUser = nValue;
+        if (!pDialog) return 0;
+        nOld = std::exchange(pDialog->m_nDlgUser, nValue);
         break;
     default: return 0;
     }
@@ -408,13 +370,8 @@ namespace {
 // Slots that hold pointers do not fit in 32 bits here.
 bool IsPointerSlot(HWND hWnd, int nIndex) {
     if (nIndex == GWL_WNDPROC || nIndex == GWL_USERDATA) return true;
-    bool bDialog = false;
-    {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
-        bDialog = p && p->m_eKind == EWindowKind::Dialog;
-    }
+    CLockedWindow p{hWnd};
+    bool bDialog = p && p->As<CDialogData>();
     return bDialog && (nIndex == DWL_DLGPROC || nIndex == DWL_USER || nIndex == DWL_MSGRESULT);
 }
 
@@ -432,70 +389,70 @@ LONG SetWindowLongW(HWND hWnd, int nIndex, LONG nValue) {
     return static_cast<LONG>(SetWindowLongPtrW(hWnd, nIndex, nValue));
 }
 
+namespace {
+
+struct CStyleChange {
+    bool m_bWasSet = false;
+    bool m_bTopLevel = false;
+};
+
+// Sets or clears one style bit of a window; the focus is dropped where
+// fnDropsFocus says so. Empty for a window that does not exist.
+template <typename F>
+std::optional<CStyleChange> ChangeStyleBit(HWND hWnd, DWORD dwBit, bool bSet, F fnDropsFocus) {
+    CLockedWindow p{hWnd};
+    if (!p) return std::nullopt;
+    CStyleChange change{(p->m_dwStyle & dwBit) != 0, !(p->m_dwStyle & WS_CHILD)};
+    if (bSet)
+        p->m_dwStyle |= dwBit;
+    else
+        p->m_dwStyle &= ~dwBit;
+    CWindowTable& table = p.Table();
+    if (table.m_hFocus && fnDropsFocus(table, table.m_hFocus)) table.m_hFocus = nullptr;
+    return change;
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
-    CWindowTable& table = CWindowTable::Get();
-    bool bWasVisible = false;
-    bool bTopLevel = false;
-    {
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
-        if (!p) return FALSE;
-        bWasVisible = (p->m_dwStyle & WS_VISIBLE) != 0;
-        if (nCmdShow == SW_HIDE)
-            p->m_dwStyle &= ~WS_VISIBLE;
-        else
-            p->m_dwStyle |= WS_VISIBLE;
-        bTopLevel = !(p->m_dwStyle & WS_CHILD);
-        if (nCmdShow == SW_HIDE && table.m_hFocus && IsDescendantOf(table, table.m_hFocus, hWnd))
-            table.m_hFocus = nullptr;
-    }
-    if (nCmdShow == SW_HIDE) ClosePopupsOf(hWnd);
-    if (bTopLevel) RecomputeActivation();
+    bool bHide = nCmdShow == SW_HIDE;
+    // Hiding a window takes the focus from whatever inside it had it.
+    auto change = ChangeStyleBit(hWnd, WS_VISIBLE, !bHide, [&](CWindowTable& table, HWND hFocus) {
+        return bHide && IsDescendantOf(table, hFocus, hWnd);
+    });
+    if (!change) return FALSE;
+    if (bHide) ClosePopupsOf(hWnd);
+    if (change->m_bTopLevel) RecomputeActivation();
     MarkScreenDirty();
-    return bWasVisible ? TRUE : FALSE;
+    return change->m_bWasSet ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    for (CWindowData* p = table.Find(hWnd); p; p = table.Find(p->m_hParent))
+    CLockedWindow pWindow{hWnd};
+    for (CWindowData* p = pWindow.Get(); p; p = pWindow.Find(p->m_hParent))
         if (!(p->m_dwStyle & WS_VISIBLE)) return FALSE;
-    return table.Find(hWnd) ? TRUE : FALSE;
+    return pWindow ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
-    CWindowTable& table = CWindowTable::Get();
-    bool bWasDisabled = false;
-    bool bTopLevel = false;
-    {
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
-        if (!p) return FALSE;
-        bWasDisabled = (p->m_dwStyle & WS_DISABLED) != 0;
-        if (bEnable)
-            p->m_dwStyle &= ~WS_DISABLED;
-        else
-            p->m_dwStyle |= WS_DISABLED;
-        bTopLevel = !(p->m_dwStyle & WS_CHILD);
-        if (!bEnable && table.m_hFocus && HandleKey(table.m_hFocus) == HandleKey(hWnd)) table.m_hFocus = nullptr;
-    }
-    if (bTopLevel) RecomputeActivation();
+    // Disabling a window takes the focus from it (not from its children).
+    auto change = ChangeStyleBit(hWnd, WS_DISABLED, !bEnable, [&](CWindowTable&, HWND hFocus) {
+        return !bEnable && HandleKey(hFocus) == HandleKey(hWnd);
+    });
+    if (!change) return FALSE;
+    if (change->m_bTopLevel) RecomputeActivation();
     MarkScreenDirty();
-    return bWasDisabled ? TRUE : FALSE;
+    return change->m_bWasSet ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     return p && !(p->m_dwStyle & WS_DISABLED) ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL /*bRepaint*/) {
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
+        CLockedWindow p{hWnd};
         if (!p) return FALSE;
         p->m_rc = RECT{x, y, x + std::max(0, nWidth), y + std::max(0, nHeight)};
     }
@@ -506,32 +463,20 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BOOL /*bRepain
 
 BOOL GetWindowRect(HWND hWnd, RECT* pRect) {
     if (!pRect) return FALSE;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     if (!p) return FALSE;
-    ScreenRectOf(table, p, *pRect);
+    ScreenRectOf(p.Table(), p.Get(), *pRect);
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hWnd, RECT* pRect) {
-    if (!pRect) return FALSE;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) return FALSE;
-    *pRect = RECT{0, 0, p->m_rc.right - p->m_rc.left, p->m_rc.bottom - p->m_rc.top};
-    return TRUE;
-}
+BOOL GetClientRect(HWND hWnd, RECT* pRect) { return pRect && ClientRectOf(hWnd, *pRect) ? TRUE : FALSE; }
 
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText) {
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
+        CLockedWindow p{hWnd};
         if (!p) return FALSE;
         p->m_strText.assign(pszText ? pszText : u"", WideLength(pszText));
-        p->m_nScrollLine = 0;
+        if (CControlData* pControl = p->As<CControlData>()) pControl->m_nScrollLine = 0;
     }
     MarkScreenDirty();
     return TRUE;
@@ -539,44 +484,29 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR pszText) {
 
 int GetWindowTextW(HWND hWnd, LPWSTR pszBuffer, int nMaxCount) {
     if (!pszBuffer || nMaxCount <= 0) return 0;
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
-    if (!p) {
-        pszBuffer[0] = 0;
-        return 0;
-    }
-    int n = std::min<int>(nMaxCount - 1, static_cast<int>(p->m_strText.size()));
-    std::copy_n(p->m_strText.data(), n, pszBuffer);
-    pszBuffer[n] = 0;
-    return n;
+    CLockedWindow p{hWnd};
+    return CopyToBuffer(p ? p->m_strText : std::u16string(), pszBuffer, nMaxCount);
 }
 
 int GetWindowTextLengthW(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     return p ? static_cast<int>(p->m_strText.size()) : 0;
 }
 
 HWND GetParent(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     if (!p) return nullptr;
     return p->m_hParent ? p->m_hParent : p->m_hOwner;
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     if (!p) return nullptr;
     if (uCmd == GW_CHILD) return p->m_vChildren.empty() ? nullptr : p->m_vChildren.front();
     if (uCmd == GW_OWNER) return p->m_hOwner;
     const std::vector<HWND>* pSiblings = nullptr;
-    if (CWindowData* pParent = table.Find(p->m_hParent)) pSiblings = &pParent->m_vChildren;
-    else pSiblings = &table.m_vZOrder;
+    if (CWindowData* pParent = p.Find(p->m_hParent)) pSiblings = &pParent->m_vChildren;
+    else pSiblings = &p.Table().m_vZOrder;
     auto it = std::find_if(pSiblings->begin(), pSiblings->end(),
                            [&](HWND h) { return HandleKey(h) == HandleKey(hWnd); });
     if (it == pSiblings->end()) return nullptr;
@@ -586,19 +516,15 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
 }
 
 HWND GetDlgItem(HWND hDlg, int nId) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hDlg);
+    CLockedWindow p{hDlg};
     if (!p) return nullptr;
     for (HWND hChild : p->m_vChildren)
-        if (CWindowData* c = table.Find(hChild); c && c->m_nId == nId) return hChild;
+        if (CWindowData* c = p.Find(hChild); c && c->m_nId == nId) return hChild;
     return nullptr;
 }
 
 int GetDlgCtrlID(HWND hWnd) {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    CWindowData* p = table.Find(hWnd);
+    CLockedWindow p{hWnd};
     return p ? p->m_nId : 0;
 }
 
@@ -611,10 +537,9 @@ HWND FindWindowW(LPCWSTR pszClass, LPCWSTR pszTitle) {
     std::u16string strClass = ClassName(pszClass);
     std::u16string strTitle = pszTitle ? std::u16string(pszTitle, WideLength(pszTitle)) : std::u16string();
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
-        for (HWND h : table.m_vZOrder) {
-            CWindowData* p = table.Find(h);
+        CTableLock lock;
+        for (HWND h : lock.Table().m_vZOrder) {
+            CWindowData* p = lock.Find(h);
             if (!p) continue;
             if (pszClass && ClassName(p->m_strClass.c_str()) != strClass) continue;
             if (pszTitle && p->m_strText != strTitle) continue;
@@ -627,11 +552,11 @@ HWND FindWindowW(LPCWSTR pszClass, LPCWSTR pszTitle) {
 
 BOOL SetForegroundWindow(HWND hWnd) {
     if (IsRemoteWindow(hWnd)) return BringRemoteForward(hWnd) ? TRUE : FALSE;
-    CWindowTable& table = CWindowTable::Get();
     {
-        std::lock_guard lock(table.m_cs);
-        CWindowData* p = table.Find(hWnd);
-        if (!p) return FALSE;
+        CLockedWindow pWindow{hWnd};
+        if (!pWindow) return FALSE;
+        CWindowTable& table = pWindow.Table();
+        CWindowData* p = pWindow.Get();
         while (p->m_hParent && table.Find(p->m_hParent)) p = table.Find(p->m_hParent);
         HWND hTop = p->m_hWnd;
         // The window comes to the top together with the windows it owns.
@@ -653,40 +578,32 @@ BOOL SetForegroundWindow(HWND hWnd) {
 }
 
 HWND GetForegroundWindow() {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    return table.m_hActive ? table.m_hActive : table.m_hForeground;
+    CTableLock lock;
+    return lock.Table().m_hActive ? lock.Table().m_hActive : lock.Table().m_hForeground;
 }
 
-HWND GetActiveWindow() {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    return table.m_hActive;
-}
+HWND GetActiveWindow() { return CTableLock().Table().m_hActive; }
 
 HWND SetFocus(HWND hWnd) {
     HWND hOld = nullptr;
     {
-        CWindowTable& table = CWindowTable::Get();
-        std::lock_guard lock(table.m_cs);
+        CLockedWindow p{hWnd};
+        CWindowTable& table = p.Table();
         hOld = table.m_hFocus;
-        if (hWnd && !table.Find(hWnd)) return nullptr;
+        if (hWnd && !p) return nullptr;
         table.m_hFocus = hWnd;
-        if (CWindowData* p = table.Find(hWnd)) {
-            CWindowData* pTop = p;
+        if (p) {
+            // A top-level window remembers which of its windows had the focus.
+            CWindowData* pTop = p.Get();
             while (pTop->m_hParent && table.Find(pTop->m_hParent)) pTop = table.Find(pTop->m_hParent);
-            if (pTop != p) pTop->m_hLastFocus = hWnd;
+            if (pTop != p.Get()) pTop->m_hLastFocus = hWnd;
         }
     }
     if (hOld != hWnd) MarkScreenDirty();
     return hOld;
 }
 
-HWND GetFocus() {
-    CWindowTable& table = CWindowTable::Get();
-    std::lock_guard lock(table.m_cs);
-    return table.m_hFocus;
-}
+HWND GetFocus() { return CTableLock().Table().m_hFocus; }
 
 BOOL InvalidateRect(HWND hWnd, const RECT* /*pRect*/, BOOL /*bErase*/) {
     if (hWnd && !IsWindow(hWnd)) return FALSE;
@@ -698,54 +615,4 @@ BOOL UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
     MarkScreenDirty();
     return TRUE;
-}
-
-BOOL SetRect(RECT* pRect, int left, int top, int right, int bottom) {
-    if (!pRect) return FALSE;
-    *pRect = RECT{left, top, right, bottom};
-    return TRUE;
-}
-
-BOOL InflateRect(RECT* pRect, int dx, int dy) {
-    if (!pRect) return FALSE;
-    pRect->left -= dx;
-    pRect->top -= dy;
-    pRect->right += dx;
-    pRect->bottom += dy;
-    return TRUE;
-}
-
-BOOL OffsetRect(RECT* pRect, int dx, int dy) {
-    if (!pRect) return FALSE;
-    pRect->left += dx;
-    pRect->right += dx;
-    pRect->top += dy;
-    pRect->bottom += dy;
-    return TRUE;
-}
-
-BOOL IsRectEmpty(const RECT* pRect) {
-    return !pRect || pRect->right <= pRect->left || pRect->bottom <= pRect->top;
-}
-
-BOOL UnionRect(RECT* pDest, const RECT* pA, const RECT* pB) {
-    if (!pDest || !pA || !pB) return FALSE;
-    if (IsRectEmpty(pA)) {
-        *pDest = *pB;
-    } else if (IsRectEmpty(pB)) {
-        *pDest = *pA;
-    } else {
-        *pDest = RECT{std::min(pA->left, pB->left), std::min(pA->top, pB->top), std::max(pA->right, pB->right),
-                      std::max(pA->bottom, pB->bottom)};
-    }
-    return IsRectEmpty(pDest) ? FALSE : TRUE;
-}
-
-BOOL IntersectRect(RECT* pDest, const RECT* pA, const RECT* pB) {
-    if (!pDest || !pA || !pB) return FALSE;
-    RECT rc{std::max(pA->left, pB->left), std::max(pA->top, pB->top), std::min(pA->right, pB->right),
-            std::min(pA->bottom, pB->bottom)};
-    if (IsRectEmpty(&rc)) rc = RECT{0, 0, 0, 0};
-    *pDest = rc;
-    return IsRectEmpty(&rc) ? FALSE : TRUE;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Windows, window classes and window procedures.
+// Windows, window classes and window procedures (with the rectangle helpers of
+// Rect.h, which every caller of these needs).
 //
 // The window system keeps a retained tree of windows: top-level windows in
 // z-order, each with its child controls. Every window belongs to the thread that
@@ -13,6 +14,7 @@
 // its parent's client area. Windows have no caption or frame, so a window's
 // client area is its whole rectangle.
 
+#include "platform/ui/Rect.h"
 #include "platform/ui/UiTypes.h"
 
 ATOM RegisterClassW(const WNDCLASSW* pClass);
@@ -67,10 +69,3 @@ HWND GetFocus();
 BOOL InvalidateRect(HWND hWnd, const RECT* pRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
 
-// Rectangle helpers.
-BOOL SetRect(RECT* pRect, int left, int top, int right, int bottom);
-BOOL InflateRect(RECT* pRect, int dx, int dy);
-BOOL OffsetRect(RECT* pRect, int dx, int dy);
-BOOL UnionRect(RECT* pDest, const RECT* pA, const RECT* pB);
-BOOL IntersectRect(RECT* pDest, const RECT* pA, const RECT* pB);
-BOOL IsRectEmpty(const RECT* pRect);

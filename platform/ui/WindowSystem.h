@@ -1,40 +1,75 @@
 #pragma once
-// Internal to platform/ui: the window table, the per-thread queues and the
-// helpers the module's files share. Nothing outside platform/ui includes this.
+// Internal to platform/ui: the window table, which holds every window's record,
+// the z-order, the focus and the activation. Nothing outside platform/ui
+// includes this.
 //
-// Locking: one recursive lock guards the window table (every window's data, the
-// z-order, focus and activation). Window procedures are never called while it
-// is held: callers copy what they need out under the lock, release it and then
-// call. Each thread queue has its own plain mutex, always taken after (never
-// around) the table lock.
+// Locking: one recursive lock guards the whole table. Window procedures are
+// never called while it is held: callers copy what they need out under the
+// lock, release it and then call. Thread queues have locks of their own, always
+// taken after (never around) this one (see ThreadQueue.h).
 
 #include "platform/ui/UiTypes.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace ui {
 
 enum class EWindowKind { Normal, Dialog, Static, Button, Edit, ListBox, MenuBar, MessageBox };
 
+// How a modal window (a dialog or a message box) ended, once it has.
+struct CModalData {
+    bool m_bEnded = false;
+    INT_PTR m_nResult = 0;
+};
+
+// What only dialogs keep: the dialog procedure and the slots of its window.
+struct CDialogData {
+    DLGPROC m_pfnDlgProc = nullptr;
+    LONG_PTR m_nDlgUser = 0;
+    LONG_PTR m_nMsgResult = 0;
+    CModalData m_modal;
+};
+
+// Message boxes: the caption above the text, the answer the back key gives.
+struct CMessageBoxData {
+    std::u16string m_strCaption;
+    int m_nBackId = 0;
+    CModalData m_modal;
+};
+
+// Static texts and pictures, buttons and edits.
+struct CControlData {
+    unsigned m_nImageId = 0;  // pictures: the bitmap resource shown
+    int m_nScrollLine = 0;    // multi-line edits: the first line shown
+};
+
+struct CListBoxData {
+    std::vector<LPARAM> m_vItems;
+    std::vector<std::u16string> m_vItemTexts;
+    int m_nCurSel = -1;
+    int m_nTopIndex = 0;
+    int m_nItemHeight = 0;
+};
+
+// Soft-key bars: the menu shown, which the bar owns.
+struct CMenuBarData {
+    HMENU m_hMenu = nullptr;
+};
+
+// One window's record: what every window has, and what its kind adds.
 struct CWindowData {
     HWND m_hWnd = nullptr;
     std::u16string m_strClass;
     EWindowKind m_eKind = EWindowKind::Normal;
     WNDPROC m_pfnProc = nullptr;
-    DLGPROC m_pfnDlgProc = nullptr;
     LONG_PTR m_nUserData = 0;
-    LONG_PTR m_nDlgUser = 0;
-    LONG_PTR m_nMsgResult = 0;
     HWND m_hParent = nullptr;  // the parent of a child window
     HWND m_hOwner = nullptr;   // the owner of a top-level window
     std::vector<HWND> m_vChildren;
@@ -46,74 +81,24 @@ struct CWindowData {
     std::thread::id m_idThread;
     HINSTANCE m_hInstance = nullptr;
     HBRUSH m_hbrBackground = nullptr;
-    bool m_bCreated = false;  // WM_CREATE has been handled; painting may begin
-    // List boxes.
-    std::vector<LPARAM> m_vItems;
-    std::vector<std::u16string> m_vItemTexts;
-    int m_nCurSel = -1;
-    int m_nTopIndex = 0;
-    int m_nItemHeight = 0;
-    // Multi-line edits: the first line shown.
-    int m_nScrollLine = 0;
-    // Pictures.
-    unsigned m_nImageId = 0;
-    // Soft-key bars.
-    HMENU m_hMenu = nullptr;
-    // Dialogs.
-    bool m_bDialogEnded = false;
-    INT_PTR m_nDialogResult = 0;
-    HWND m_hLastFocus = nullptr;
-    // Message boxes.
-    UINT m_uBoxType = 0;
-    std::u16string m_strCaption;
+    bool m_bCreated = false;     // WM_CREATE has been handled; painting may begin
+    HWND m_hLastFocus = nullptr;  // top-level windows: the window inside that had the focus last
+    std::variant<std::monostate, CDialogData, CMessageBoxData, CControlData, CListBoxData, CMenuBarData> m_kindData;
+
+    // The kind's own part; null when the window is of another kind.
+    template <typename T>
+    T* As() {
+        return std::get_if<T>(&m_kindData);
+    }
+    // Dialogs and message boxes: how they ended.
+    CModalData* Modal();
 };
 
-// A message handed from one thread to the owner of a window; the sender waits
-// on its own queue until m_bDone.
-class CThreadQueue;
-struct CSentMessage {
-    HWND m_hWnd;
-    UINT m_uMsg;
-    WPARAM m_wParam;
-    LPARAM m_lParam;
-    LRESULT m_nResult = 0;
-    bool m_bDone = false;
-    std::shared_ptr<CThreadQueue> m_pSender;
-};
-
-struct CTimer {
-    HWND m_hWnd;
-    UINT_PTR m_nId;
-    UINT m_uElapse;
-    TIMERPROC m_pfnProc;
-    std::chrono::steady_clock::time_point m_tDue;
-};
-
-class CThreadQueue {
-public:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<MSG> m_dqPosted;
-    std::deque<CSentMessage*> m_dqSent;
-    std::deque<std::function<void()>> m_dqTasks;
-    std::vector<CTimer> m_vTimers;
-    bool m_bQuit = false;
-    int m_nQuitCode = 0;
-    bool m_bAlive = true;
-    std::thread::id m_idThread;
-    DWORD m_dwLastTime = 0;
-
-    void Wake() { m_cv.notify_all(); }
-};
-
-// The queue of the calling thread (created on first use) and of another thread
-// (null once that thread has ended).
-std::shared_ptr<CThreadQueue> CurrentQueue();
-std::shared_ptr<CThreadQueue> QueueOf(std::thread::id idThread);
-
-// Runs a function on a thread's message loop (the next time it waits for
-// messages). False when that thread has no queue.
-bool PostTask(std::thread::id idThread, std::function<void()> fnTask);
+inline CModalData* CWindowData::Modal() {
+    if (CDialogData* p = As<CDialogData>()) return &p->m_modal;
+    if (CMessageBoxData* p = As<CMessageBoxData>()) return &p->m_modal;
+    return nullptr;
+}
 
 class CWindowTable {
 public:
@@ -130,80 +115,60 @@ public:
     // Requires m_cs. Null for a stale or unknown handle.
     CWindowData* Find(HWND hWnd);
     HWND NewHandle();
+    // Requires m_cs. The soft-key bars owned by a window, bottom first.
+    std::vector<HWND> BarsOf(HWND hOwner);
+};
+
+// Holds the window table's lock for as long as it lives: what is found through
+// it stays valid until it goes out of scope.
+class CTableLock {
+public:
+    CTableLock() : m_table(CWindowTable::Get()), m_lock(m_table.m_cs) {}
+    CTableLock(const CTableLock&) = delete;
+    CTableLock& operator=(const CTableLock&) = delete;
+
+    CWindowTable& Table() const { return m_table; }
+    // Null for a stale or unknown handle.
+    CWindowData* Find(HWND hWnd) const { return m_table.Find(hWnd); }
+
+private:
+    CWindowTable& m_table;
+    std::lock_guard<std::recursive_mutex> m_lock;
+};
+
+// Takes the table's lock and looks one window up, the way every reader and
+// writer of a window's record starts:
+//   if (CLockedWindow p{hWnd}) p->m_dwStyle |= WS_VISIBLE;
+class CLockedWindow : public CTableLock {
+public:
+    explicit CLockedWindow(HWND hWnd) : m_pData(Find(hWnd)) {}
+
+    explicit operator bool() const { return m_pData != nullptr; }
+    CWindowData* operator->() const { return m_pData; }
+    CWindowData& operator*() const { return *m_pData; }
+    CWindowData* Get() const { return m_pData; }
+    // The kind's own part; null when there is no window or it is of another kind.
+    template <typename T>
+    T* As() const {
+        return m_pData ? m_pData->As<T>() : nullptr;
+    }
+
+private:
+    CWindowData* m_pData;
 };
 
 // Handles are small numbers shifted by two, so callers may set the low bits
 // (as in SetForegroundWindow(h | 1)) and still name the same window.
 inline std::uintptr_t HandleKey(HWND hWnd) { return reinterpret_cast<std::uintptr_t>(hWnd) & ~std::uintptr_t(3); }
 
-// Creates a window's record without sending WM_CREATE (dialogs send
-// WM_INITDIALOG instead); FinishCreate then lets it be painted, activated and
-// published.
-HWND CreateWindowRecord(LPCWSTR pszClass, DWORD dwExStyle, LPCWSTR pszTitle, DWORD dwStyle, int x, int y, int w,
-                        int h, HWND hParent, int nId, HINSTANCE hInstance);
-void FinishCreate(HWND hWnd);
-
 // Calls the window's procedure on this thread (the window must belong to it);
 // 0 for a window that no longer exists.
 LRESULT CallProcedure(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The built-in window procedures.
-LRESULT DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT MenuBarProc(HWND, UINT, WPARAM, LPARAM);
-void RegisterBuiltinClasses();
-
-// Screen bookkeeping (Screen.cpp).
-void MarkScreenDirty();
-void RecomputeActivation();
-// Routes one key of the phone on the calling (user-interface) thread.
-void RouteKey(UINT uVk, bool bDown);
-// Paint pass: lets BeginPaint of hWnd draw into the frame being composed.
-struct CPaintTarget {
-    HWND m_hWnd = nullptr;
-    RECT m_rcScreen{};  // the window's rectangle on the screen
-    RECT m_rcClip{};    // what of it is visible
-};
-const CPaintTarget* CurrentPaintTarget();
-
-// Menus (Menu.cpp).
-bool IsPopupOpen();
-void HandlePopupKey(UINT uVk);
-void ClosePopups();
-void OpenPopup(HWND hOwner, HMENU hMenu);
-void PaintPopups();
-void ClosePopupsOf(HWND hOwner);
-// The soft-key bar that the window shows, or null.
-HWND VisibleBarOf(HWND hOwner);
-// Soft key 0 (left) or 1 (right) of a bar: opens its popup or sends its command.
-void PressSoftKey(HWND hBar, int nKey);
-int SoftKeyBarHeight();
-// Creates a soft-key bar window for an owner, showing hMenu (which it then owns).
-HWND CreateSoftKeyBar(HWND hOwner, HMENU hMenu, bool bVisible);
-// Runs a full-screen box with a caption, a text and up to two soft keys as a
-// modal loop; returns the identifier of the key chosen (or nQuitResult when
-// the program quits meanwhile).
-struct CBoxKey {
-    LPCWSTR m_pszText;
-    int m_nId;
-};
-int RunModalBox(HWND hOwner, const std::u16string& strCaption, const std::u16string& strText, const CBoxKey* pKeys,
-                int nKeys, int nBackId, int nQuitResult);
-LRESULT MessageBoxProc(HWND, UINT, WPARAM, LPARAM);
-
-// Dialog layout (Dialog.cpp): dialog base units for the screen's font.
-int DialogBaseX();
-int DialogBaseY();
-
-// Moves keyboard focus to the next (or previous) tab stop among a dialog's
-// controls; false when there is none.
-bool MoveDialogFocus(HWND hFrom, bool bForward);
-
-std::u16string ToU16(const std::string& str);
-std::string ToU8(const std::u16string& str);
-std::size_t WideLength(LPCWSTR psz);
+// Requires the table's lock. A window's rectangle on the screen (its own is in
+// its parent's client area).
+void ScreenRectOf(CWindowTable& table, const CWindowData* pData, RECT& rc);
+// A window's client area: its whole rectangle, at 0,0. False for no window.
+bool ClientRectOf(HWND hWnd, RECT& rc);
 
 }  // namespace ui

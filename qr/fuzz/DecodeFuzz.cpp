@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (nSize < 1) return 0;
     CQRCode code;
     code.m_nVersion = 1 + pData[0] % QR_MAX_VERSION;
-    code.m_nDimension = 17 + 4 * code.m_nVersion;
+    code.m_nDimension = qr::Dimension(code.m_nVersion);
     const std::size_t nModules = static_cast<std::size_t>(code.m_nDimension) * static_cast<std::size_t>(code.m_nDimension);
     code.m_pModules = std::make_unique<std::uint8_t[]>(nModules);
     for (std::size_t i = 0; i < nModules && 1 + i / 8 < nSize; ++i) code.m_pModules[i] = (pData[1 + i / 8] >> (i % 8)) & 1;

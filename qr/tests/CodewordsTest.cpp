@@ -11,17 +11,10 @@ using namespace qr;
 
 namespace {
 
-std::vector<std::uint8_t> FunctionMap(int nVersion) {
-    const int N = Dimension(nVersion);
-    std::vector<std::uint8_t> vMap(static_cast<std::size_t>(N * N));
-    BuildFunctionMap(nVersion, vMap.data());
-    return vMap;
-}
-
 // The codewords of an encoded symbol, read with its mask removed.
 std::vector<std::uint8_t> CodewordsOf(const CTestSymbol& symbol, int nMask) {
     const int N = symbol.m_nDimension;
-    const std::vector<std::uint8_t> vMap = FunctionMap(symbol.m_nVersion);
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(symbol.m_nVersion);
     std::vector<std::uint8_t> vModules(symbol.m_vModules);
     ApplyMask(vModules.data(), vMap.data(), N, nMask);
     std::vector<std::uint8_t> vWords(g_RawDataBits[symbol.m_nVersion - 1] / 8, 0);
@@ -45,7 +38,7 @@ TEST(Codewords, Version1PlacementWalksTwoColumnStripsAroundTheTimingColumn) {
     };
     const int v = 1;
     const int N = Dimension(v);
-    const std::vector<std::uint8_t> vMap = FunctionMap(v);
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(v);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "module " << c.nRow << "," << c.nColumn);
         std::vector<std::uint8_t> vModules(vMap.size(), 0);
@@ -61,7 +54,7 @@ TEST(Codewords, RemainderModulesAreNotRead) {
     // of the walk, in the bottom-left strips.
     const int v = 2;
     const int N = Dimension(v);
-    const std::vector<std::uint8_t> vMap = FunctionMap(v);
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(v);
     std::vector<std::uint8_t> vModules(vMap.size(), 1);
     std::vector<std::uint8_t> vWords(45, 0);
     ExtractCodewords(vModules.data(), vMap.data(), N, vWords.data(), 44);

@@ -1,5 +1,6 @@
 #include "qr/QRDecoding.h"
 #include "qr/VersionTables.h"
+#include "tools/testsupport/QrDamage.h"
 #include "tools/testsupport/QrEncoder.h"
 
 #include <gtest/gtest.h>
@@ -13,53 +14,79 @@ using namespace qr;
 
 namespace {
 
-// The BCH(15,5) code word of five data bits: the data in bits 14-10, the remainder
-// of data * x^10 by x^10 + x^8 + x^5 + x^4 + x^2 + x + 1 in bits 9-0.
-std::uint32_t BchFormatCode(std::uint32_t nData) {
-    std::uint32_t nRemainder = nData << 10;
-    for (int nBit = 14; nBit >= 10; --nBit) {
-        if (nRemainder & (1u << nBit)) nRemainder ^= 0x537u << (nBit - 10);
+int LevelOfLetter(char chLevel) {
+    switch (chLevel) {
+        case 'L': return 0;
+        case 'M': return 1;
+        case 'Q': return 2;
+        default: return 3;
     }
-    return (nData << 10) | nRemainder;
 }
 
-std::vector<std::uint8_t> FunctionMap(int nVersion) {
-    const int N = Dimension(nVersion);
-    std::vector<std::uint8_t> vMap(static_cast<std::size_t>(N * N));
-    BuildFunctionMap(nVersion, vMap.data());
-    return vMap;
+// The valid format information bit sequences of the QR standard (its table of
+// format words), most significant bit first, by level and mask.
+struct CStandardFormat {
+    char chLevel;
+    int nMask;
+    const char* pszBits;
+};
+const CStandardFormat s_StandardFormats[] = {
+    {'L', 0, "111011111000100"}, {'L', 1, "111001011110011"}, {'L', 2, "111110110101010"}, {'L', 3, "111100010011101"},
+    {'L', 4, "110011000101111"}, {'L', 5, "110001100011000"}, {'L', 6, "110110001000001"}, {'L', 7, "110100101110110"},
+    {'M', 0, "101010000010010"}, {'M', 1, "101000100100101"}, {'M', 2, "101111001111100"}, {'M', 3, "101101101001011"},
+    {'M', 4, "100010111111001"}, {'M', 5, "100000011001110"}, {'M', 6, "100111110010111"}, {'M', 7, "100101010100000"},
+    {'Q', 0, "011010101011111"}, {'Q', 1, "011000001101000"}, {'Q', 2, "011111100110001"}, {'Q', 3, "011101000000110"},
+    {'Q', 4, "010010010110100"}, {'Q', 5, "010000110000011"}, {'Q', 6, "010111011011010"}, {'Q', 7, "010101111101101"},
+    {'H', 0, "001011010001001"}, {'H', 1, "001001110111110"}, {'H', 2, "001110011100111"}, {'H', 3, "001100111010000"},
+    {'H', 4, "000011101100010"}, {'H', 5, "000001001010101"}, {'H', 6, "000110100001100"}, {'H', 7, "000100000111011"},
+};
+
+std::uint32_t WordOfBits(const char* pszBits) {
+    std::uint32_t nWord = 0;
+    for (const char* p = pszBits; *p != '\0'; ++p) nWord = (nWord << 1) | (*p == '1' ? 1u : 0u);
+    return nWord;
 }
 
 }  // namespace
 
-TEST(FormatTables, FormatWordsAreTheMaskedBchCodeOfTheirIndex) {
-    for (std::uint32_t k = 0; k < 32; ++k) EXPECT_EQ(g_FormatWords[k], BchFormatCode(k) ^ 0x5412u) << k;
+TEST(FormatTables, EveryWordOfTheStandardsTableNamesItsLevelAndMask) {
+    for (const CStandardFormat& f : s_StandardFormats) {
+        SCOPED_TRACE(testing::Message() << f.chLevel << " mask " << f.nMask);
+        const std::uint32_t nWord = WordOfBits(f.pszBits);
+        const int nIndex = MatchFormatWord(nWord);
+        ASSERT_GE(nIndex, 0);
+        EXPECT_EQ(g_FormatWords[nIndex], nWord);
+        EXPECT_EQ(LevelOfFormatIndex(nIndex), LevelOfLetter(f.chLevel));
+        EXPECT_EQ(nIndex & 7, f.nMask);
+    }
 }
 
 TEST(FormatTables, LevelsAndMasksOfTheIndexAgreeWithTheEncoder) {
     for (int k = 0; k < 32; ++k) EXPECT_EQ(g_FormatWords[k], ReferenceFormatWord(k & 7, LevelOfFormatIndex(k))) << k;
 }
 
-TEST(FormatTables, AlignmentCoordinatesSpanTheSymbolEvenly) {
-    for (int v = 2; v <= QR_MAX_VERSION; ++v) {
+TEST(FormatTables, FunctionMapIsTheEncodersLayoutForEveryVersion) {
+    for (int v = QR_MIN_VERSION; v <= QR_MAX_VERSION; ++v) {
         SCOPED_TRACE(v);
-        const int n = AlignmentCount(v);
-        const std::uint32_t* c = g_AlignmentCoords[v - 1];
-        ASSERT_EQ(n, v / 7 + 2);
-        EXPECT_EQ(c[0], 6u);
-        EXPECT_EQ(static_cast<int>(c[n - 1]), Dimension(v) - 7);
-        // Equal even steps from the last one back; only the first step may differ.
-        const std::uint32_t nStep = c[n - 1] - c[n - 2];
-        EXPECT_EQ(nStep % 2, 0u);
-        for (int i = 2; i < n; ++i) EXPECT_EQ(c[i] - c[i - 1], nStep);
-        EXPECT_EQ((c[1] - c[0]) % 2, 0u);
+        const std::vector<ETestModule> vLayout = ReferenceModuleLayout(v);
+        const std::vector<std::uint8_t> vMap = FunctionMapOf(v);
+        ASSERT_EQ(vLayout.size(), vMap.size());
+        const int N = Dimension(v);
+        int nDiffering = 0;
+        for (std::size_t i = 0; i < vMap.size(); ++i) {
+            static constexpr std::uint8_t s_Classes[] = {MAP_DATA, MAP_FUNCTION, MAP_FORMAT, MAP_VERSION};
+            const std::uint8_t nExpected = s_Classes[static_cast<int>(vLayout[i])];
+            if (vMap[i] != nExpected && ++nDiffering <= 3)
+                ADD_FAILURE() << "module " << i / N << "," << i % N << ": class " << int{vMap[i]} << ", encoder "
+                              << int{nExpected};
+        }
+        EXPECT_EQ(nDiffering, 0);
     }
-    EXPECT_EQ(AlignmentCount(1), 0);
 }
 
 TEST(FormatTables, DataModulesOfTheFunctionMapAreTheRawDataBits) {
     for (int v = QR_MIN_VERSION; v <= QR_MAX_VERSION; ++v) {
-        const std::vector<std::uint8_t> vMap = FunctionMap(v);
+        const std::vector<std::uint8_t> vMap = FunctionMapOf(v);
         const auto nData = std::count(vMap.begin(), vMap.end(), MAP_DATA);
         EXPECT_EQ(static_cast<std::uint32_t>(nData), g_RawDataBits[v - 1]) << v;
         EXPECT_EQ(static_cast<int>(g_RawDataBits[v - 1] % 8), ReferenceRemainderBits(v)) << v;
@@ -103,17 +130,41 @@ TEST(FormatWords, EveryWordWithUpToThreeFlippedBitsDecodesToItself) {
     }
 }
 
-TEST(FormatWords, WordsFourOrMoreBitsFromEveryValidOneAreRefused) {
+TEST(FormatWords, OnlyWordsWithinThreeBitsOfAValidOneAreAccepted) {
+    // The format code's words lie at least 7 bits apart, so the balls of radius 3
+    // around the 32 words are disjoint: exactly 32 * (1 + 15 + 105 + 455) of the
+    // 2^15 words lie in one, and every other word is refused.
+    constexpr int kWithinThreeBits = 32 * (1 + 15 + 105 + 455);
+    int nAccepted = 0;
+    for (std::uint32_t nWord = 0; nWord < (1u << 15); ++nWord) {
+        const int nIndex = MatchFormatWord(nWord);
+        if (nIndex < 0) continue;
+        ++nAccepted;
+        ASSERT_LE(std::popcount(g_FormatWords[nIndex] ^ nWord), QR_FORMAT_MAX_DISTANCE) << std::hex << nWord;
+    }
+    EXPECT_EQ(nAccepted, kWithinThreeBits);
     // All light, all dark, and a word four bits from its two nearest valid words.
     for (std::uint32_t nWord : {0x0000u, 0x7FFFu, 0x0001u}) EXPECT_EQ(MatchFormatWord(nWord), -1) << std::hex << nWord;
-    int nRefused = 0;
-    for (std::uint32_t nWord = 0; nWord < (1u << 15); ++nWord) {
-        int nNearest = 15;
-        for (std::uint32_t w : g_FormatWords) nNearest = std::min(nNearest, std::popcount(w ^ nWord));
-        EXPECT_EQ(MatchFormatWord(nWord) >= 0, nNearest <= QR_FORMAT_MAX_DISTANCE);
-        nRefused += nNearest > QR_FORMAT_MAX_DISTANCE;
+}
+
+TEST(FormatWords, BothCopiesOfEncodedSymbolsReadAsTheirLevelAndMask) {
+    for (int nVersion : {1, 7}) {
+        for (int nLevel = 0; nLevel < QR_LEVEL_COUNT; ++nLevel) {
+            for (int nMask = 0; nMask < 8; ++nMask) {
+                SCOPED_TRACE(testing::Message() << "version " << nVersion << " level " << nLevel << " mask " << nMask);
+                CTestSymbol symbol;
+                ASSERT_TRUE(EncodeTestSymbol({{ETestMode::Numeric, "12345"}}, nVersion, nLevel, nMask, symbol));
+                for (QRFormatCopy copy : {QR_FORMAT_SPLIT, QR_FORMAT_TOP_LEFT}) {
+                    const std::uint32_t nWord = ReadFormatWord(symbol.m_vModules.data(), symbol.m_nDimension, copy);
+                    EXPECT_EQ(nWord, ReferenceFormatWord(nMask, nLevel)) << "copy " << copy;
+                    const int nIndex = MatchFormatWord(nWord);
+                    ASSERT_GE(nIndex, 0);
+                    EXPECT_EQ(LevelOfFormatIndex(nIndex), nLevel);
+                    EXPECT_EQ(nIndex & 7, nMask);
+                }
+            }
+        }
     }
-    EXPECT_GT(nRefused, 0);
 }
 
 TEST(FunctionMap, MarksThePatternsOfEachVersionClass) {
@@ -130,7 +181,7 @@ TEST(FunctionMap, MarksThePatternsOfEachVersionClass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nVersion);
         const int N = Dimension(c.nVersion);
-        const std::vector<std::uint8_t> vMap = FunctionMap(c.nVersion);
+        const std::vector<std::uint8_t> vMap = FunctionMapOf(c.nVersion);
         auto at = [&](int r, int col) { return vMap[static_cast<std::size_t>(r * N + col)]; };
         for (auto [r, col] : c.vAlignCentres) {
             for (int dr = -2; dr <= 2; ++dr) {
@@ -160,7 +211,7 @@ TEST(FunctionMap, MarksThePatternsOfEachVersionClass) {
 TEST(Masks, UnmaskingTwiceRestoresAndSparesFunctionModules) {
     const int v = 7;
     const int N = Dimension(v);
-    const std::vector<std::uint8_t> vMap = FunctionMap(v);
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(v);
     std::vector<std::uint8_t> vModules(vMap.size());
     for (std::size_t i = 0; i < vModules.size(); ++i) vModules[i] = static_cast<std::uint8_t>((i * 7 + i / 3) % 2);
     std::vector<std::vector<std::uint8_t>> vMasked;

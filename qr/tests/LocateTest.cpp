@@ -88,7 +88,7 @@ TEST(Locate, SamplesRenderedSymbolsModuleForModule) {
         SCOPED_TRACE(testing::Message() << "version " << c.nVersion << ", module " << c.fModule << ", angle "
                                         << c.fAngle << (c.bInverted ? ", inverted" : ""));
         CMatrix matrix = Encode("moxel test", c.nVersion);
-        ASSERT_EQ(matrix.N, 17 + 4 * c.nVersion);
+        ASSERT_EQ(matrix.N, qr::Dimension(c.nVersion));
         CSymbolPlacement placement;
         placement.m_fModule = c.fModule;
         placement.m_fAngle = c.fAngle;
@@ -302,10 +302,10 @@ TEST(Locate, NeighbourCorrectionOfLoneModules) {
 }
 
 TEST(Locate, AlignmentTableMatchesRenderedSymbols) {
-    for (int v = 2; v <= 40; ++v) {
+    for (int v = 2; v <= QR_MAX_VERSION; ++v) {
         SCOPED_TRACE(v);
         CMatrix matrix = Encode("a", v, QR_ECLEVEL_L);
-        ASSERT_EQ(matrix.N, 17 + 4 * v);
+        ASSERT_EQ(matrix.N, qr::Dimension(v));
         const std::uint32_t* pCoords = g_AlignmentCoords[v - 1];
         int n = qr::AlignmentCount(v);
         EXPECT_EQ(n, v / 7 + 2);

@@ -214,8 +214,7 @@ TEST(Decode, FormatInformationFallsBackToTheTopLeftCopy) {
     CTestSymbol symbol;
     ASSERT_TRUE(EncodeTestSymbol({{ETestMode::Byte, "format"}}, 2, 3, 6, symbol));
     const int N = symbol.m_nDimension;
-    std::vector<std::uint8_t> vMap(static_cast<std::size_t>(N * N));
-    qr::BuildFunctionMap(2, vMap.data());
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(2);
     // The modules of each copy, found through the function map's format areas.
     std::vector<int> vSplit;
     std::vector<int> vTopLeft;

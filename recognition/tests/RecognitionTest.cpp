@@ -16,8 +16,8 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/KernelTesting.h"
 #include "platform/registry/Registry.h"
-#include "app/Settings.h"
-#include "content/ScanResult.h"
+#include "settings/Settings.h"
+#include "recognition/ScanResult.h"
 #include "qr/QRCode.h"
 #include "recognition/Binarizer.h"
 #include "tools/testsupport/Corpus.h"
@@ -148,7 +148,7 @@ private:
 
 // What a QR reader and an EAN decoder would answer, scripted per pass, with a record
 // of what they were given.
-class CTestReaders final : public IFrameReaders {
+class CTestReaders final : public IFrameReaders, public IFrameScanReaders {
 public:
     struct CRead {
         std::vector<std::uint8_t> m_vBinarized;
@@ -169,6 +169,7 @@ public:
         return bFirst && m_bFirstDecodes;
     }
     std::int32_t GetQRState() const override { return m_nState; }
+    IFrameScanReaders& ScanReaders() override { return *this; }
     void ReportQR() override {
         ++m_nQRReports;
         m_nSoundsAtReport = static_cast<int>(GetPlayedSounds().size());
@@ -238,6 +239,14 @@ protected:
         int nBefore = m_readers.m_nPasses;
         m_source.ReleaseStillFrame();
         ASSERT_TRUE(PollUntil([&] { return m_readers.m_nPasses > nBefore; })) << "no pass ended";
+    }
+    // The same, waiting until the worker is back in its wait for the next frame, so
+    // that everything the pass does after its last reading is done too.
+    void RunWholePass() {
+        const int nWait = m_source.m_nWaits;
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(nWait); })) << "the worker is not waiting";
+        m_source.ReleaseStillFrame();
+        ASSERT_TRUE(PollUntil([&] { return m_source.IsWaitingForFrame(nWait + 1); })) << "no pass ended";
     }
 
     // First, so that every control block saves its "Sound" into an empty root.
@@ -419,7 +428,8 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     m_readers.m_nFirstState = QRS_PATTERNS_ONLY;
     m_source.SetFrame(frame);
     StartWorker();
-    RunOnePass();
+    ASSERT_TRUE(PollUntil([&] { return m_source.m_nWaits >= 1; }));
+    RunWholePass();
     EXPECT_EQ(m_control.m_bDumpBinarized, 0);
 
     // The image as it stood after the second reading: the local binarization.
@@ -430,7 +440,7 @@ TEST_F(RecognitionTest, DumpRequestWritesTheBinaryImageOnce) {
     for (std::size_t i = 0; i < vLocal.size(); ++i) ASSERT_EQ(vFile[62 + i], vLocal[i] == 0 ? 0 : 1) << i;
 
     std::filesystem::remove(path);
-    RunOnePass();
+    RunWholePass();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -36,14 +36,41 @@ bool InstallFolder(std::FILE* pOut, std::FILE* pErrors) {
     return true;
 }
 
+// What a failed registry call means for the user; the registry has told why on
+// standard error already.
+const char* RegistryErrorText(LONG nResult) {
+    switch (nResult) {
+        case ERROR_BADDB: return "the registry file is damaged";
+        case ERROR_CANTREAD: return "the registry file cannot be read";
+        case ERROR_CANTWRITE: return "the registry file cannot be written";
+        default: return "the registry refused it";
+    }
+}
+
+// Nothing is installed while the registry cannot be used: the folder and the
+// sound without the key would leave a half installation behind.
+bool CheckRegistry(std::FILE* pErrors) {
+    HKEY hKey = nullptr;
+    const LONG nResult = RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &hKey);
+    if (nResult == ERROR_SUCCESS) {
+        RegCloseKey(hKey);
+        return true;
+    }
+    std::fprintf(pErrors,
+                 "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\": %s (error %d); nothing "
+                 "is installed\n",
+                 RegistryErrorText(nResult), static_cast<int>(nResult));
+    return false;
+}
+
 bool InstallSettingsKey(std::FILE* pOut, std::FILE* pErrors) {
     HKEY hKey = nullptr;
     DWORD dwDisposition = 0;
     LONG nResult = RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_szSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                    nullptr, &hKey, &dwDisposition);
     if (nResult != ERROR_SUCCESS) {
-        std::fprintf(pErrors, "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\" (error %d)\n",
-                     static_cast<int>(nResult));
+        std::fprintf(pErrors, "moxel-install: cannot create the registry key \"Software\\Apps\\Moxel\": %s (error %d)\n",
+                     RegistryErrorText(nResult), static_cast<int>(nResult));
         return false;
     }
     RegCloseKey(hKey);
@@ -123,6 +150,7 @@ bool RunInstall(std::FILE* pOut, std::FILE* pErrors) {
         return false;
     }
     std::fprintf(pOut, "device root %s\n", root.c_str());
+    if (!CheckRegistry(pErrors)) return false;
     bool bOk = InstallFolder(pOut, pErrors);
     bOk = InstallSettingsKey(pOut, pErrors) && bOk;
     bOk = InstallSound(pOut, pErrors) && bOk;

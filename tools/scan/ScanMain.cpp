@@ -14,13 +14,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "content/Classifier.h"
 #include "content/WideText.h"
 #include "platform/image/ImageFile.h"
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 
 namespace {
 
@@ -85,6 +86,17 @@ CItemColumns DescribeItem(const CTaggedData* pItem) {
     return columns;
 }
 
+// Loads one image. The image readers refuse what they cannot use; a picture too
+// large for the memory left is refused here, where the allocation fails.
+bool LoadImage(const std::string& strFile, CLuminanceImage* pImage, std::string& strError) {
+    try {
+        return LoadLuminanceImage(strFile, pImage, strError);
+    } catch (const std::bad_alloc&) {
+        strError = "not enough memory for this image";
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +130,9 @@ int main(int argc, char** argv) {
     for (const std::string& strFile : vFiles) {
         CLuminanceImage image;
         std::string strError;
-        if (!LoadLuminanceImage(strFile, &image, strError)) {
+        if (!LoadImage(strFile, &image, strError)) {
+            // Whatever was printed before stays ahead of the message.
+            std::fflush(stdout);
             std::fprintf(stderr, "moxel-scan: %s: %s\n", strFile.c_str(), strError.c_str());
             ++nUnreadable;
             continue;
@@ -132,7 +146,7 @@ int main(int argc, char** argv) {
         const std::unique_ptr<CTaggedData> pItem = bItem && bDecoded ? MakeResultItem(scanner, result) : nullptr;
         const CItemColumns item = DescribeItem(pItem.get());
         if (bTsv) {
-            std::printf("%s\t%s\t%s\t%lld", strFile.c_str(), ScanFormatName(result.m_eFormat),
+            std::printf("%s\t%s\t%s\t%lld", EscapeField(strFile).c_str(), ScanFormatName(result.m_eFormat),
                         EscapeField(result.m_strText).c_str(), nMicroseconds);
             if (bItem)
                 std::printf("\t%s\t%s\t%s\t%s", item.m_strType.c_str(), item.m_strAction.c_str(),
@@ -147,6 +161,8 @@ int main(int argc, char** argv) {
         } else {
             std::printf("%s: no code found (%lld us)\n", strFile.c_str(), nMicroseconds);
         }
+        // Each file's result is out before the next file is read.
+        std::fflush(stdout);
     }
     std::fflush(stdout);
     if (nUnreadable > 0) {

@@ -20,13 +20,19 @@ constexpr int kSubSamples = 4;
 }  // namespace
 
 std::string EANModules(const std::string& strDigits) {
-    if (strDigits.size() != 13) return {};
+    if (strDigits.empty() || strDigits[0] < '0' || strDigits[0] > '9') return {};
+    return EANModulesWithParity(strDigits, s_apszParity[strDigits[0] - '0']);
+}
+
+std::string EANModulesWithParity(const std::string& strDigits, const std::string& strParity) {
+    if (strDigits.size() != 13 || strParity.size() != 6) return {};
     for (char c : strDigits)
         if (c < '0' || c > '9') return {};
-    const char* pszParity = s_apszParity[strDigits[0] - '0'];
+    for (char c : strParity)
+        if (c != 'O' && c != 'E') return {};
     std::string strModules = "101";
     for (int i = 1; i <= 6; ++i)
-        strModules += (pszParity[i - 1] == 'E' ? s_apszEven : s_apszOdd)[strDigits[i] - '0'];
+        strModules += (strParity[i - 1] == 'E' ? s_apszEven : s_apszOdd)[strDigits[i] - '0'];
     strModules += "01010";
     for (int i = 7; i <= 12; ++i)
         for (const char* p = s_apszOdd[strDigits[i] - '0']; *p; ++p) strModules += *p == '1' ? '0' : '1';

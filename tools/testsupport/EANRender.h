@@ -10,6 +10,11 @@
 // empty string when strDigits is not 13 digits. A UPC-A code is its 12 digits with a
 // leading 0. The check digit is taken as given, so wrong codes can be drawn too.
 std::string EANModules(const std::string& strDigits);
+// The same with the parities of the left-hand group given ('O' odd, 'E' even, six
+// letters) instead of taken from the first digit, which is then not drawn: codes
+// with a parity pattern that no first digit has can be drawn too. Empty when the
+// digits or the letters are malformed.
+std::string EANModulesWithParity(const std::string& strDigits, const std::string& strParity);
 
 // The 13 digits with the check digit computed for the first 12.
 std::string WithEANCheckDigit(const std::string& strTwelveDigits);

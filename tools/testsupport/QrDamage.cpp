@@ -5,11 +5,17 @@
 
 #include <algorithm>
 
+std::vector<std::uint8_t> FunctionMapOf(int nVersion) {
+    const int N = qr::Dimension(nVersion);
+    std::vector<std::uint8_t> vMap(static_cast<std::size_t>(N * N));
+    qr::BuildFunctionMap(nVersion, vMap.data());
+    return vMap;
+}
+
 std::vector<int> FirstModuleOfCodewords(int nVersion) {
     const int N = qr::Dimension(nVersion);
     const int nCount = static_cast<int>(g_RawDataBits[nVersion - 1] / 8);
-    std::vector<std::uint8_t> vMap(static_cast<std::size_t>(N * N));
-    qr::BuildFunctionMap(nVersion, vMap.data());
+    const std::vector<std::uint8_t> vMap = FunctionMapOf(nVersion);
     // Read the codewords of 15 probe matrices in which every module holds one bit of
     // its own index: the first bit of codeword w in probe k is bit k of the index of
     // w's first module.

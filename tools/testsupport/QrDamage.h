@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+// The decoder's function map of a version (N x N module classes).
+std::vector<std::uint8_t> FunctionMapOf(int nVersion);
+
 // For each codeword of the version, in symbol order, the matrix index
 // (row * N + column) of its first module.
 std::vector<int> FirstModuleOfCodewords(int nVersion);

@@ -79,3 +79,29 @@ unsigned ReferenceFormatWord(int nMask, int nLevel) {
 int ReferenceRemainderBits(int nVersion) {
     return QRspec_getRemainder(nVersion);
 }
+
+std::vector<ETestModule> ReferenceModuleLayout(int nVersion) {
+    // The encoder's flag bits beside the colour of each module.
+    constexpr unsigned kFormat = 0x04, kVersion = 0x08, kTiming = 0x10, kAlignment = 0x20, kFinder = 0x40;
+    constexpr unsigned kNonData = 0x80;  // set on every function module; alone only on the dark module
+    std::vector<ETestModule> vLayout;
+    QRcode* pCode = QRcode_encodeString("1", nVersion, QR_ECLEVEL_L, QR_MODE_8, 1);
+    if (pCode == nullptr) return vLayout;
+    if (pCode->version == nVersion) {
+        const std::size_t nSize = static_cast<std::size_t>(pCode->width) * static_cast<std::size_t>(pCode->width);
+        vLayout.resize(nSize);
+        for (std::size_t i = 0; i < nSize; ++i) {
+            const unsigned nFlags = pCode->data[i];
+            if (nFlags & (kFinder | kAlignment | kTiming))
+                vLayout[i] = ETestModule::Function;
+            else if (nFlags & kVersion)
+                vLayout[i] = ETestModule::Version;
+            else if (nFlags & (kFormat | kNonData))
+                vLayout[i] = ETestModule::Format;
+            else
+                vLayout[i] = ETestModule::Data;
+        }
+    }
+    QRcode_free(pCode);
+    return vLayout;
+}

@@ -36,3 +36,9 @@ struct CReferenceBlocks {
 CReferenceBlocks ReferenceBlocks(int nVersion, int nLevel);
 unsigned ReferenceFormatWord(int nMask, int nLevel);
 int ReferenceRemainderBits(int nVersion);
+
+// What the encoder lays each module of a version out for, element [row * N + column].
+// The always-dark module beside the bottom-left finder pattern counts as format
+// information. Empty for a version the encoder does not make.
+enum class ETestModule : std::uint8_t { Data, Function, Format, Version };
+std::vector<ETestModule> ReferenceModuleLayout(int nVersion);

@@ -101,20 +101,12 @@ TEST(DeviceFsTest, FoldersFilesAndAtomicReplacement) {
     ASSERT_TRUE(WriteDeviceFileAtomically(u"Windows\\new\\file.txt", "first"));
     ASSERT_TRUE(WriteDeviceFileAtomically(u"Windows\\new\\file.txt", "second"));
     fs::path host = root.Path() / "Windows" / "new" / "file.txt";
-    std::string data;
-    ASSERT_TRUE(ReadHostFile(host, 1024, &data));
-    EXPECT_EQ(data, "second");
+    EXPECT_EQ(ReadWholeFile(host), "second");
     // Nothing but the file itself is left in the folder.
     int nEntries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(host.parent_path())) ++nEntries;
     EXPECT_EQ(nEntries, 1);
 
-    std::string kept = "kept";
-    EXPECT_FALSE(ReadHostFile(host, 3, &kept));  // larger than the limit
-    EXPECT_EQ(kept, "kept");
-    bool bMissing = false;
-    EXPECT_FALSE(ReadHostFile(root.Path() / "none", 10, &kept, &bMissing));
-    EXPECT_TRUE(bMissing);
     // A replacement that cannot be written leaves the old file.
     EXPECT_FALSE(WriteHostFileAtomically(root.Path() / "no-such" / "\x01" / "", "x"));
     EXPECT_FALSE(WriteHostFileAtomically(root.Path() / "Program Files" / "Moxel", "x"));  // a folder

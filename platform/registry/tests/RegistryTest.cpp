@@ -1,11 +1,14 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/fs/DeviceFs.h"
+#include "tools/testsupport/OutsideFiles.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,9 +28,7 @@ protected:
         return hKey;
     }
     std::string FileText() {
-        std::string text;
-        ReadHostFile(m_File, 1 << 20, &text);
-        return text;
+        return ReadWholeFile(m_File);
     }
 
     CTempDeviceRoot m_Root;
@@ -206,6 +207,101 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndKeptByteForByte) {
         EXPECT_NE(strReport.find(m_File.string()), std::string::npos) << strReport;
         EXPECT_EQ(strReport.find("damaged"), strReport.rfind("damaged"));  // once, not at every call
         EXPECT_EQ(FileText(), damaged);
+    }
+}
+
+TEST_F(RegistryTest, UnreadableFileIsReportedInWordsAndLeftAlone) {
+    struct Case {
+        EFileKind eKind;
+        LONG nExpected;
+        const char* pszWords;
+    };
+    const Case cases[] = {
+        {EFileKind::Folder, ERROR_CANTREAD, "cannot be read (not a regular file)"},
+        {EFileKind::Fifo, ERROR_CANTREAD, "cannot be read (not a regular file)"},
+        {EFileKind::DeviceLink, ERROR_CANTREAD, "cannot be read (not a regular file)"},
+        {EFileKind::LinkLoop, ERROR_CANTREAD, "cannot be read (its name leads into a loop of symbolic links)"},
+        {EFileKind::Unreadable, ERROR_CANTREAD, "cannot be read (permission denied)"},
+        {EFileKind::Huge, ERROR_BADDB, "is damaged (larger than a registry file can be)"},
+    };
+    std::filesystem::create_directories(m_File.parent_path());
+    const std::filesystem::path pathErrors = m_Root.Path() / "errors.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FileKindName(c.eKind));
+        ASSERT_TRUE(MakeFileOfKind(c.eKind, m_File, "moxel registry 1\n"));
+        const auto before = std::filesystem::symlink_status(m_File);
+        int nResults = -1;
+        // In a child, so that a read that blocks fails instead of hanging; every call
+        // fails alike, reading or changing, and the report comes once.
+        ASSERT_TRUE(RunInChild(
+            [&] {
+                std::freopen(pathErrors.c_str(), "w", stderr);
+                HKEY hKey = nullptr;
+                const LONG nOpen = RegOpenKeyExW(HKEY_LOCAL_MACHINE, s_pszKey, 0, 0, &hKey);
+                const LONG nCreate = RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_pszKey, 0, nullptr, 0, 0, nullptr, &hKey, nullptr);
+                const LONG nSet = SetDword(HKEY_LOCAL_MACHINE, u"FirstRun", 0);
+                std::fflush(stderr);
+                return nOpen == nCreate && nCreate == nSet ? static_cast<int>(nOpen) : -1;
+            },
+            &nResults))
+            << "the registry call did not return";
+        EXPECT_EQ(nResults, c.nExpected);
+        const std::string strReport = ReadWholeFile(pathErrors);
+        EXPECT_NE(strReport.find(m_File.string() + " " + c.pszWords), std::string::npos) << strReport;
+        EXPECT_EQ(strReport.find(c.pszWords), strReport.rfind(c.pszWords)) << "reported more than once";
+        const auto after = std::filesystem::symlink_status(m_File);
+        EXPECT_EQ(after.type(), before.type());
+        if (c.eKind == EFileKind::Unreadable) {
+            EXPECT_EQ(ReadWholeFile(m_File), "moxel registry 1\n");
+        }
+        if (c.eKind == EFileKind::Huge) {
+            EXPECT_EQ(std::filesystem::file_size(m_File), kHugeFileBytes);
+        }
+        std::filesystem::remove_all(m_File);
+    }
+}
+
+TEST_F(RegistryTest, ByteOrderMarkAndCrlfAreReadAndKept) {
+    const std::string strMark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* pszWhat;
+        bool bMark;
+        const char* pszEnd;
+    };
+    const Case cases[] = {
+        {"byte-order mark", true, "\n"},
+        {"CRLF", false, "\r\n"},
+        {"both", true, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::string strEnd = c.pszEnd;
+        const std::string strFile = (c.bMark ? strMark : "") + "moxel registry 1" + strEnd + "; written by hand" + strEnd +
+                                    strEnd + "[HKEY_LOCAL_MACHINE\\Software\\Apps\\Moxel]" + strEnd +
+                                    "\"Sound\"=dword:00000001" + strEnd;
+        ASSERT_TRUE(WriteHostFileAtomically(m_File, strFile));
+        HKEY hKey = nullptr;
+        DWORD dwDisposition = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, s_pszKey, 0, nullptr, 0, 0, nullptr, &hKey, &dwDisposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(dwDisposition, REG_OPENED_EXISTING_KEY);
+        DWORD dwSound = 0;
+        EXPECT_EQ(QueryDword(hKey, u"Sound", &dwSound), ERROR_SUCCESS);
+        EXPECT_EQ(dwSound, 1u);
+        // Nothing changed: the file is as it was, comment and line ends included.
+        EXPECT_EQ(SetDword(hKey, u"Sound", 1), ERROR_SUCCESS);
+        EXPECT_EQ(FileText(), strFile);
+        // A change keeps the mark and the line ends.
+        EXPECT_EQ(SetDword(hKey, u"Sound", 0), ERROR_SUCCESS);
+        const std::string strChanged = FileText();
+        EXPECT_EQ(strChanged.rfind(strMark, 0) == 0, c.bMark);
+        EXPECT_NE(strChanged.find("\"Sound\"=dword:00000000" + strEnd), std::string::npos) << strChanged;
+        if (strEnd == "\n") {
+            EXPECT_EQ(strChanged.find('\r'), std::string::npos);
+        }
+        EXPECT_EQ(QueryDword(hKey, u"Sound", &dwSound), ERROR_SUCCESS);
+        EXPECT_EQ(dwSound, 0u);
+        RegCloseKey(hKey);
     }
 }
 

@@ -2,6 +2,7 @@
 // message boxes that this thread shows, as the program's tests do.
 
 #include "platform/ui/Automation.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Screen.h"

@@ -1,9 +1,12 @@
 // Controls from dialog templates, list boxes, menus with their states, and
 // soft-key bars with their popups, driven by the keys a person would press.
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/Popup.h"
 #include "platform/ui/Resource.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Shell.h"
@@ -171,8 +174,8 @@ TEST_F(ControlsTest, SoftKeysOpenThePopupAndChooseItsItems) {
     EXPECT_EQ(s_Recorded.m_vMessages.back(), std::make_pair(WM_COMMAND, WPARAM(500)));
 
     Press(VK_TSOFT2);
-    ASSERT_EQ(OpenPopups().size(), 1u);
-    EXPECT_EQ(OpenPopups()[0].m_hMenu, s_Recorded.m_hPopup);
+    ASSERT_EQ(ui::OpenPopups().size(), 1u);
+    EXPECT_EQ(ui::OpenPopups()[0].m_hMenu, s_Recorded.m_hPopup);
     // The checks and greys set in WM_INITMENUPOPUP reach the sub-popup too.
     EXPECT_EQ(GetMenuState(s_Recorded.m_hPopup, 502, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     // The greyed first item cannot be chosen; Down skips the separator.
@@ -180,15 +183,15 @@ TEST_F(ControlsTest, SoftKeysOpenThePopupAndChooseItsItems) {
     Press(VK_RETURN);
     EXPECT_TRUE(s_Recorded.m_vMessages.empty());
     Press(VK_DOWN);
-    EXPECT_EQ(OpenPopups()[0].m_nSel, 2);
+    EXPECT_EQ(ui::OpenPopups()[0].m_nSel, 2);
     Press(VK_DOWN);
     Press(VK_RIGHT);
-    ASSERT_EQ(OpenPopups().size(), 2u);
+    ASSERT_EQ(ui::OpenPopups().size(), 2u);
     Press(VK_LEFT);
-    EXPECT_EQ(OpenPopups().size(), 1u);
+    EXPECT_EQ(ui::OpenPopups().size(), 1u);
     Press(VK_UP);
     Press(VK_RETURN);
-    EXPECT_TRUE(OpenPopups().empty());
+    EXPECT_TRUE(ui::OpenPopups().empty());
     ASSERT_FALSE(s_Recorded.m_vMessages.empty());
     EXPECT_EQ(s_Recorded.m_vMessages.back(), std::make_pair(WM_COMMAND, WPARAM(503)));
 }

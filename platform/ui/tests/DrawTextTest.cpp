@@ -1,6 +1,7 @@
 // Text layout and painting into the screen: the DrawTextW flags the program
 // uses, with Cyrillic text, checked on the laid-out lines and on real pixels.
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageQueue.h"

@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Read(const fs::path& path) {
-    std::string data;
-    ReadHostFile(path, 1 << 20, &data);
-    return data;
+    return ReadWholeFile(path);
 }
 
 std::string RunAndCapture(bool* pbOk) {
@@ -73,6 +71,22 @@ TEST(InstallTest, DamagedRegistryFailsAndIsKept) {
     EXPECT_FALSE(bOk);
     EXPECT_NE(strErrors.find("Software\\Apps\\Moxel"), std::string::npos) << strErrors;
     EXPECT_EQ(Read(registry), "garbage");
+}
+
+// A registry file written on Windows: byte-order mark and CRLF. The installation
+// reads it, keeps the key, and leaves the file byte for byte.
+TEST(InstallTest, KeptKeyKeepsAWindowsRegistryFile) {
+    CTempDeviceRoot root;
+    fs::path registry;
+    ASSERT_TRUE(GetRegistryFile(&registry));
+    const std::string strFile =
+        "\xEF\xBB\xBFmoxel registry 1\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Moxel]\r\n\"Sound\"=dword:00000000\r\n";
+    ASSERT_TRUE(WriteHostFileAtomically(registry, strFile));
+    bool bOk = false;
+    const std::string strOut = RunAndCapture(&bOk);
+    ASSERT_TRUE(bOk) << strOut;
+    EXPECT_NE(strOut.find("kept registry key"), std::string::npos) << strOut;
+    EXPECT_EQ(Read(registry), strFile);
 }
 
 TEST(InstallTest, BeepIsAWellFormedWaveFile) {

@@ -7,19 +7,19 @@
 #include <string>
 
 #include "platform/image/ImageFile.h"
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 
 namespace {
-// Frames beyond this size add nothing to what the readers are tested for and only
-// slow the fuzzer down.
-constexpr long long kMaxFuzzPixels = 1024LL * 1024;
+// Frames beyond this size add nothing to what the decoders and readers are tested
+// for and only slow the fuzzer down. The decoders refuse them by their headers,
+// before any pixel is decoded.
+constexpr long long kMaxFuzzPixels = 320LL * 240;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     CLuminanceImage image;
     std::string strError;
-    if (!DecodeLuminanceImage(pData, nSize, &image, strError)) return 0;
-    if (static_cast<long long>(image.m_nWidth) * image.m_nHeight > kMaxFuzzPixels) return 0;
+    if (!DecodeLuminanceImage(pData, nSize, &image, strError, kMaxFuzzPixels)) return 0;
     static CFrameScanner s_scanner;
     CScanResult result;
     s_scanner.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, result);

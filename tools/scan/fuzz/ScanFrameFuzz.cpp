@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/scan/FrameScanner.h"
+#include "recognition/FrameScanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     if (nSize < 3) return 0;

@@ -1,15 +1,14 @@
 // moxel-scan run as a program on real files: output lines, escaping and exit status.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/testsupport/Corpus.h"
+#include "tools/testsupport/JpegFile.h"
+#include "tools/testsupport/OutsideFiles.h"
 #include "tools/testsupport/QrEncoder.h"
 #include "tools/testsupport/SymbolImage.h"
 #include "tools/testsupport/TempDeviceRoot.h"
@@ -21,18 +20,16 @@ struct CRun {
     std::string strOut, strErr;
 };
 
-// Runs moxel-scan with the arguments (each quoted) and collects what it printed.
-CRun RunScan(const std::filesystem::path& dirTemp, const std::vector<std::string>& vArgs) {
-    std::string strCommand = std::string("'") + MOXEL_SCAN_PROGRAM + "'";
-    for (const std::string& strArg : vArgs) strCommand += " '" + strArg + "'";
-    std::filesystem::path pathOut = dirTemp / "out.txt", pathErr = dirTemp / "err.txt";
-    strCommand += " >'" + pathOut.string() + "' 2>'" + pathErr.string() + "' </dev/null";
-    CRun run;
-    int nStatus = std::system(strCommand.c_str());
-    if (nStatus != -1 && WIFEXITED(nStatus)) run.nExit = WEXITSTATUS(nStatus);
-    run.strOut = ReadWholeFile(pathOut);
-    run.strErr = ReadWholeFile(pathErr);
-    return run;
+// Runs moxel-scan with the arguments and collects what it printed; a run that
+// does not end fails the test instead of hanging it.
+CRun RunScan(const std::filesystem::path& dirTemp, const std::vector<std::string>& vArgs, bool bMerge = false) {
+    CProgramRun program;
+    program.m_vArgs = {MOXEL_SCAN_PROGRAM};
+    program.m_vArgs.insert(program.m_vArgs.end(), vArgs.begin(), vArgs.end());
+    program.m_bMergeOutput = bMerge;
+    const CProgramOutcome outcome = RunProgram(program, dirTemp);
+    EXPECT_FALSE(outcome.m_bTimedOut) << "moxel-scan did not end";
+    return {outcome.m_nExit, outcome.m_strOut, outcome.m_strErr};
 }
 
 // A PGM file of a symbol made by an independent encoder.
@@ -104,6 +101,97 @@ TEST(ScanTool, OutputAndExitStatus) {
         }
         for (const std::string& strName : c.vNamedOnStderr) EXPECT_NE(run.strErr.find(strName), std::string::npos) << run.strErr;
     }
+}
+
+std::vector<std::string> Lines(const std::string& strText) {
+    std::vector<std::string> vLines;
+    std::size_t nStart = 0;
+    while (nStart < strText.size()) {
+        std::size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = strText.size();
+        vLines.push_back(strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return vLines;
+}
+
+// Files that are no image files, or broken ones, each among good files: every
+// file gets its line or its message, in order, and the exit status is 2.
+TEST(ScanTool, EveryFileFromOutsideGetsItsLineOrItsMessage) {
+    CTempDeviceRoot temp;
+    const std::filesystem::path dir = temp.Path();
+    const std::string strGood = WriteSymbolFile(dir, "good.pgm", "good");
+    std::vector<std::uint8_t> vGrey(320 * 240, 200);
+    const std::string strJpeg = EncodeJpeg(vGrey, 320, 240);
+    const auto Write = [&](const std::string& strName, const std::string& strData) {
+        std::ofstream((dir / strName), std::ios::binary) << strData;
+        return (dir / strName).string();
+    };
+    struct Case {
+        const char* pszWhat;
+        EFileKind eKind;  // for the files made by kind
+        std::string strFile;
+        const char* pszMessage;
+    };
+    const Case cases[] = {
+        {"folder", EFileKind::Folder, (dir / "folder").string(), "not a regular file"},
+        {"FIFO without a writer", EFileKind::Fifo, (dir / "fifo").string(), "not a regular file"},
+        {"/dev/zero", EFileKind::Missing, "/dev/zero", "not a regular file"},
+        {"link to /dev/zero", EFileKind::DeviceLink, (dir / "zero.png").string(), "not a regular file"},
+        {"regular file of a gigabyte", EFileKind::Huge, (dir / "huge.png").string(), "too large for an image file"},
+        {"unreadable", EFileKind::Unreadable, (dir / "secret.png").string(), "permission denied"},
+        {"missing", EFileKind::Missing, (dir / "missing.png").string(), "no such file"},
+        {"truncated JPEG", EFileKind::Missing, Write("cut.jpg", strJpeg.substr(0, strJpeg.size() / 2)), "damaged JPEG file"},
+        {"small JPEG claiming 8192 x 8192", EFileKind::Missing, Write("claims.jpg", WithJpegSize(strJpeg, 8192, 8192)),
+         "damaged JPEG file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        if (c.strFile.rfind(dir.string(), 0) == 0 && c.eKind != EFileKind::Missing) {
+            ASSERT_TRUE(MakeFileOfKind(c.eKind, c.strFile));
+        }
+        const CRun run = RunScan(dir, {"--tsv", strGood, c.strFile, strGood}, true);
+        EXPECT_EQ(run.nExit, 2);
+        const std::vector<std::string> vLines = Lines(run.strOut);
+        ASSERT_EQ(vLines.size(), 4u) << run.strOut;
+        EXPECT_EQ(vLines[0].rfind(strGood + "\tQR\tgood\t", 0), 0u) << vLines[0];
+        EXPECT_EQ(vLines[1].rfind("moxel-scan: " + c.strFile + ": " + c.pszMessage, 0), 0u) << vLines[1];
+        EXPECT_EQ(vLines[2].rfind(strGood + "\tQR\tgood\t", 0), 0u) << vLines[2];
+        EXPECT_EQ(vLines[3], "moxel-scan: 1 of 3 file(s) could not be read");
+    }
+}
+
+TEST(ScanTool, AMixOfFilesEndsInOrderWithExitStatus2) {
+    CTempDeviceRoot temp;
+    const std::filesystem::path dir = temp.Path();
+    const std::string strGood = WriteSymbolFile(dir, "good.pgm", "good");
+    const std::string strFolder = (dir / "folder").string(), strFifo = (dir / "fifo").string();
+    ASSERT_TRUE(MakeFileOfKind(EFileKind::Folder, strFolder));
+    ASSERT_TRUE(MakeFileOfKind(EFileKind::Fifo, strFifo));
+    const CRun run = RunScan(dir, {strGood, strFolder, strFifo, "/dev/zero", strGood}, true);
+    EXPECT_EQ(run.nExit, 2);
+    const std::vector<std::string> vLines = Lines(run.strOut);
+    const std::vector<std::string> vExpected = {
+        strGood + ": QR: good (",
+        "moxel-scan: " + strFolder + ": not a regular file",
+        "moxel-scan: " + strFifo + ": not a regular file",
+        "moxel-scan: /dev/zero: not a regular file",
+        strGood + ": QR: good (",
+        "moxel-scan: 3 of 5 file(s) could not be read",
+    };
+    ASSERT_EQ(vLines.size(), vExpected.size()) << run.strOut;
+    for (std::size_t i = 0; i < vLines.size(); ++i) EXPECT_EQ(vLines[i].rfind(vExpected[i], 0), 0u) << vLines[i];
+}
+
+TEST(ScanTool, FileNamesAreEscapedInTsv) {
+    CTempDeviceRoot temp;
+    const std::string strOdd = WriteSymbolFile(temp.Path(), "tab\tnew\nline\\.pgm", "odd");
+    const CRun run = RunScan(temp.Path(), {"--tsv", strOdd});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    const std::vector<std::string> vLines = Lines(run.strOut);
+    ASSERT_EQ(vLines.size(), 1u) << run.strOut;
+    EXPECT_EQ(vLines[0].rfind((temp.Path() / "tab\\tnew\\nline\\\\.pgm").string() + "\tQR\todd\t", 0), 0u)
+        << vLines[0];
 }
 
 }  // namespace

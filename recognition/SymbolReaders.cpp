@@ -1,0 +1,12 @@
+#include "recognition/SymbolReaders.h"
+
+bool CSymbolReaders::ReadQR(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth,
+                            int nHeight) {
+    return m_QRCode.Read(pImgGrayscale, pImgBinarized, nWidth, nHeight);
+}
+
+std::int32_t CSymbolReaders::GetQRState() const { return m_QRCode.m_nState; }
+
+bool CSymbolReaders::ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) {
+    return m_DecoderEAN.Scan(pImgGrayscale, nWidth, nHeight);
+}
