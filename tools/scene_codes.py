@@ -6,6 +6,7 @@ shows, as module rows. Run with the Debian python3 (it needs python3-segno):
 import segno
 
 QR_TEXTS = [
+    # Byte segments as UTF-8, without ECI: what the reader understands.
     ("a link", "https://example.org/moxel"),
     ("an SMS", "smsto:+79161234567:Привет от Мокселя!"),
     ("a phone number", "tel:+74951234567"),
@@ -51,7 +52,7 @@ def main():
     out.append("")
     names = []
     for i, (what, text) in enumerate(QR_TEXTS):
-        qr = segno.make_qr(text, error="m", boost_error=False)
+        qr = segno.make_qr(text, error="m", boost_error=False, encoding="utf-8", eci=False)
         rows = ["".join("#" if m else "." for m in row) for row in qr.matrix]
         name = "s_QrRows%d" % i
         names.append((what, text, name, len(rows), qr.version))

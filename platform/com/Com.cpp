@@ -20,13 +20,9 @@ extern const void* const g_pServerImports[];
 
 namespace {
 
-// Keeps the import table, and with it every call it names, linked into each
-// program that uses COM.
-const void* const* volatile s_pKeepImports = g_pServerImports;
-
 // The class object of a built-in class: one per class, living as long as the
 // program, so its count means nothing.
-class CBuiltinFactory : public IClassFactory {
+class CBuiltinFactory final : public IClassFactory {
 public:
     explicit CBuiltinFactory(PFNCREATEBUILTIN pfnCreate) : m_pfnCreate(pfnCreate) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -143,6 +139,9 @@ HRESULT LoadServer(const std::string& strPath, CServerLibrary** ppLibrary) {
 }  // namespace
 
 HRESULT CoInitializeEx(LPVOID /*pReserved*/, DWORD /*dwCoInit*/) {
+    // Referring to the import table keeps it, and every call it names, linked
+    // into each program that uses COM.
+    ASSERT(g_pServerImports[0] != nullptr);
     std::lock_guard lock(State().m_mutex);
     ++State().m_nInitialisations;
     return t_nInitialisations++ == 0 ? S_OK : S_FALSE;

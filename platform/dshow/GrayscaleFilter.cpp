@@ -43,7 +43,7 @@ HRESULT CGrayscaleFilter::CheckTransform(const CMediaType* pmtIn, const CMediaTy
     CGrayGeometry geometry;
     DWORD dwCompression = 0;
     if (!PlanFor(*pmtIn, &geometry, &dwCompression)) return VFW_E_TYPE_NOT_ACCEPTED;
-    return PreviewType(geometry) == *pmtOut ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsEqualMediaType(PreviewType(geometry), *pmtOut) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CGrayscaleFilter::GetOutputType(int iPosition, const CMediaType& mtIn, CMediaType* pmtOut) {

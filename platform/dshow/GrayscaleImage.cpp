@@ -39,13 +39,23 @@ bool PlanGrayFrame(int nSrcWidth, int nSrcHeight, std::uint8_t nFlags, int nMaxW
     if (nSrcWidth < 1 || nSrcHeight < 1 || nMaxWidth < 1 || nMaxHeight < 1) return false;
     bool bSwap = (nFlags & kSwapXY) != 0;
     int nTurnedW = bSwap ? nSrcHeight : nSrcWidth, nTurnedH = bSwap ? nSrcWidth : nSrcHeight;
-    // Only ever smaller: a larger frame would hold no more of the picture.
-    double f = std::min({1.0, double(nMaxWidth) / nTurnedW, double(nMaxHeight) / nTurnedH});
+    // Only ever smaller: a larger frame would hold no more of the picture. The
+    // side that meets its limit first sets the scale, in whole-number steps.
+    long long nOutW = nTurnedW, nOutH = nTurnedH;
+    if (nOutW > nMaxWidth || nOutH > nMaxHeight) {
+        if (static_cast<long long>(nTurnedW) * nMaxHeight >= static_cast<long long>(nTurnedH) * nMaxWidth) {
+            nOutW = nMaxWidth;
+            nOutH = static_cast<long long>(nTurnedH) * nMaxWidth / nTurnedW;
+        } else {
+            nOutH = nMaxHeight;
+            nOutW = static_cast<long long>(nTurnedW) * nMaxHeight / nTurnedH;
+        }
+    }
     pGeometry->m_nSrcWidth = nSrcWidth;
     pGeometry->m_nSrcHeight = nSrcHeight;
     pGeometry->m_nFlags = nFlags & (kSwapXY | kReverseX | kReverseY);
-    pGeometry->m_nOutWidth = std::max(1, static_cast<int>(nTurnedW * f));
-    pGeometry->m_nOutHeight = std::max(1, static_cast<int>(nTurnedH * f));
+    pGeometry->m_nOutWidth = std::max(1, static_cast<int>(nOutW));
+    pGeometry->m_nOutHeight = std::max(1, static_cast<int>(nOutH));
     return true;
 }
 

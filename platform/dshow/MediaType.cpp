@@ -96,10 +96,10 @@ bool CMediaType::SetFormat(const void* pFormat, ULONG cb) {
     return true;
 }
 
-bool CMediaType::operator==(const AM_MEDIA_TYPE& mt) const {
-    if (majortype != mt.majortype || subtype != mt.subtype || formattype != mt.formattype || cbFormat != mt.cbFormat)
+bool IsEqualMediaType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+    if (a.majortype != b.majortype || a.subtype != b.subtype || a.formattype != b.formattype || a.cbFormat != b.cbFormat)
         return false;
-    return cbFormat == 0 || std::memcmp(pbFormat, mt.pbFormat, cbFormat) == 0;
+    return a.cbFormat == 0 || std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0;
 }
 
 const BITMAPINFOHEADER* CMediaType::BitmapHeader() const {

@@ -91,11 +91,12 @@ public:
     bool IsValid() const { return majortype != GUID_NULL; }
     // Replaces the format block with a copy of cb bytes; false when out of memory.
     bool SetFormat(const void* pFormat, ULONG cb);
-    // The whole type compared, format block included.
-    bool operator==(const AM_MEDIA_TYPE& mt) const;
     // The bitmap header when this is video with at least a bare video header.
     const BITMAPINFOHEADER* BitmapHeader() const;
 };
+
+// The whole types compared, format blocks included.
+bool IsEqualMediaType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b);
 
 // What a video type describes, read from its bitmap header.
 struct CVideoGeometry {

@@ -38,7 +38,7 @@ HRESULT CRgb565Converter::CheckTransform(const CMediaType* pmtIn, const CMediaTy
     CVideoGeometry geometry;
     EPixelFormat ePixels;
     if (!ReadInput(*pmtIn, &geometry, &ePixels)) return VFW_E_TYPE_NOT_ACCEPTED;
-    return OutputFor(geometry) == *pmtOut ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsEqualMediaType(OutputFor(geometry), *pmtOut) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CRgb565Converter::GetOutputType(int iPosition, const CMediaType& mtIn, CMediaType* pmtOut) {

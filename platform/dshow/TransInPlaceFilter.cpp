@@ -25,7 +25,7 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override {
         const CBasePin& input = *m_pOwner->m_pInput;
         if (!input.IsConnected()) return VFW_E_NOT_CONNECTED;
-        return input.CurrentMediaType() == *pmt ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return IsEqualMediaType(input.CurrentMediaType(), *pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override {
         const CBasePin& input = *m_pOwner->m_pInput;

@@ -114,7 +114,7 @@ public:
         const std::vector<CCaptureFormat>* pFormats = Formats();
         if (pFormats == nullptr) return -1;
         for (std::size_t i = 0; i < pFormats->size(); ++i)
-            if (FormatType((*pFormats)[i]) == mt) return static_cast<int>(i);
+            if (IsEqualMediaType(FormatType((*pFormats)[i]), mt)) return static_cast<int>(i);
         return -1;
     }
 
