@@ -8,6 +8,7 @@
 #include "platform/ui/Resource.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/Poll.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +154,7 @@ TEST_F(DialogFrameworkTest, ModelessDialogTwiceIsReported) {
 // modal loop runs, then reads how it ended.
 int RunTutorialWith(const std::vector<UINT>& vCommands, std::vector<int>& vPages, CTutorialDialog& dialog) {
     std::thread presser([&] {
-        auto tEnd = std::chrono::steady_clock::now() + 10s;
-        while (!dialog.m_hWnd && std::chrono::steady_clock::now() < tEnd) std::this_thread::sleep_for(1ms);
+        PollUntil([&] { return dialog.m_hWnd != nullptr; });
         for (UINT nId : vCommands) {
             SendMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(nId, 0), 0);
             vPages.push_back(dialog.m_nPage);

@@ -2,6 +2,8 @@
 // device root of its own, as a new user would drive it. Screenshots are kept
 // in the build folder (screenshots/) for people to look at.
 
+#include "tools/testsupport/Poll.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -246,10 +248,7 @@ TEST_F(ScriptTest, ASecondStartOnlyBringsTheFirstForward) {
     CRun first;
     std::thread threadFirst([&] { first = Run("expect Меню 10000\nwait 8000\nquit\n", "", "first"); });
     // The first instance is up once it prints its screen.
-    auto tEnd = std::chrono::steady_clock::now() + 30s;
-    while (ReadFile(m_pathDir / "first.out").find("[screen]") == std::string::npos &&
-           std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(20ms);
+    PollUntil([&] { return ReadFile(m_pathDir / "first.out").find("[screen]") != std::string::npos; }, 30000);
     CRun second = Run("", "", "second");
     threadFirst.join();
     EXPECT_EQ(second.m_nExit, 0) << second.m_strErr;

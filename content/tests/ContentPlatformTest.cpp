@@ -7,6 +7,7 @@
 #include "platform/ui/Automation.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/PumpUntil.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,9 @@ bool RunWithAnswer(const char* pszScript, F action) {
         bDone = true;
     });
     action();
-    while (!bDone) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool bEnded = PumpUntil([&] { return bDone.load(); });
     runner.join();
-    return bOk;
+    return bEnded && bOk;
 }
 
 class ContentPlatformTest : public ::testing::Test {
@@ -90,8 +85,7 @@ protected:
 
     // What the browser was given, waiting for it a generous while.
     static std::string WaitForBrowser(const std::filesystem::path& out) {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PollUntil([&] { return std::filesystem::exists(out); });
         std::string strGot = ReadWholeFile(out);
         std::filesystem::remove(out);
         return strGot;

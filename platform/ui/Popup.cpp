@@ -170,11 +170,7 @@ void ClosePopupsOf(HWND hOwner) {
 }
 
 void PaintPopups() {
-    std::vector<COpenPopup> vLevels;
-    {
-        std::lock_guard lock(s_mutexPopups);
-        vLevels = s_vPopups;
-    }
+    std::vector<COpenPopup> vLevels = OpenPopups();
     int nBottom = ScreenHeight();
     for (std::size_t n = 0; n < vLevels.size(); ++n) {
         std::vector<CMenuItem> v = ItemsOf(vLevels[n].m_hMenu);

@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/PumpUntil.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr UINT WM_SCAN_RESULT = WM_USER + 100;
-constexpr auto kBound = std::chrono::seconds(10);
 
 struct CReceived {
     std::u16string strType;
@@ -75,16 +75,7 @@ protected:
     template <typename F>
     bool OnWorker(F work) {
         std::future<void> done = std::async(std::launch::async, work);
-        const auto tEnd = std::chrono::steady_clock::now() + kBound;
-        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (std::chrono::steady_clock::now() > tEnd) return false;
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     }
 
     CTempDeviceRoot m_root;

@@ -2,6 +2,7 @@
 
 #include "platform/fs/DeviceFs.h"
 #include "tools/testsupport/OutsideFiles.h"
+#include "tools/testsupport/Poll.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
@@ -315,14 +316,11 @@ pid_t Spawn(Fn fn) {
 
 bool Reap(pid_t pid) {
     int nStatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (::waitpid(pid, &nStatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &nStatus, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A child that hangs (on a lock, say) is killed rather than waited for.
+    if (!PollUntil([&] { return ::waitpid(pid, &nStatus, WNOHANG) != 0; }, 30000)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &nStatus, 0);
+        return false;
     }
     return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }

@@ -7,11 +7,11 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -62,14 +62,8 @@ TEST(AutomationTest, ScriptAnswersTheMessageBoxOnTheScreen) {
         });
         int nResult = MessageBoxW(hOwner, u"Доступна новая версия программы, скачать?", u"Обновление", c.uType);
         // The script waits for the screen to show the box gone: keep the loop
-        // running, as the program's own loop would (bounded by the script's waits).
-        while (!bDone) {
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // running, as the program's own loop would.
+        EXPECT_TRUE(PumpUntil([&] { return bDone.load(); })) << "the script did not end";
         runner.join();
         EXPECT_EQ(bOk, c.bScriptOk);
         EXPECT_EQ(nResult, c.nBoxResult);

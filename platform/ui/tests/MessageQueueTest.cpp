@@ -4,7 +4,9 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/ThreadQueue.h"
 #include "platform/ui/Window.h"
+#include "tools/testsupport/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -54,29 +56,30 @@ HWND MakeWindow() {
     return CreateWindowExW(0, u"QueueTestWindow", u"q", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Runs the calling thread's loop until pred holds or the bound passes.
-template <typename F>
-bool PumpUntil(F pred) {
-    auto tEnd = std::chrono::steady_clock::now() + kBound;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > tEnd) return false;
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    return true;
+// How many sent messages wait in a thread's queue, not yet handled.
+std::size_t SentWaiting(std::thread::id idThread) {
+    std::shared_ptr<ui::CThreadQueue> pQueue = ui::QueueOf(idThread);
+    if (!pQueue) return 0;
+    std::lock_guard lock(pQueue->m_mutex);
+    return pQueue->m_dqSent.size();
+}
+
+// Sends from a thread of its own. A sender that never returns is left behind
+// blocked, so that the test fails instead of hanging on it.
+std::future<LRESULT> SendFromAnotherThread(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    auto pResult = std::make_shared<std::promise<LRESULT>>();
+    std::future<LRESULT> result = pResult->get_future();
+    std::thread([=] { pResult->set_value(SendMessageW(hWnd, uMsg, wParam, lParam)); }).detach();
+    return result;
 }
 
 TEST(SendMessageTest, CrossThreadSendReturnsTheOwnersResult) {
     HWND hWnd = MakeWindow();
     ASSERT_NE(hWnd, nullptr);
-    auto result = std::async(std::launch::async, [hWnd] { return SendMessageW(hWnd, WM_TEST_ADD, 40, 2); });
+    std::future<LRESULT> result = SendFromAnotherThread(hWnd, WM_TEST_ADD, 40, 2);
     // The sender stays blocked until this thread, the owner, handles the message.
-    EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout);
+    EXPECT_TRUE(PollUntil([] { return SentWaiting(std::this_thread::get_id()) == 1; }));
+    EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
     ASSERT_TRUE(PumpUntil([&] { return result.wait_for(0s) == std::future_status::ready; }));
     EXPECT_EQ(result.get(), 42);
     DestroyWindow(hWnd);
@@ -106,8 +109,7 @@ TEST(SendMessageTest, HandledInsideAModalDialogsLoop) {
     // The dialog's first message starts the sender; when the sender has its
     // answer, it asks the dialog to close.
     std::thread starter([&] {
-        auto tEnd = std::chrono::steady_clock::now() + kBound;
-        while (s_nDialogDepth == 0 && std::chrono::steady_clock::now() < tEnd) std::this_thread::sleep_for(1ms);
+        PollUntil([] { return s_nDialogDepth > 0; });
         nResult = SendMessageW(hWnd, WM_TEST_ADD, 5, 6);
         bSent = true;
         HWND hDlg = GetActiveWindow();
@@ -146,16 +148,19 @@ TEST(SendMessageTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST(SendMessageTest, SenderIsReleasedWhenTheOwnerThreadEnds) {
-    std::promise<HWND> ready;
+    std::promise<std::pair<HWND, std::thread::id>> ready;
     std::promise<void> release;
     std::thread owner([&] {
-        ready.set_value(MakeWindow());
+        ready.set_value({MakeWindow(), std::this_thread::get_id()});
         // Ends without ever running a message loop.
         release.get_future().wait();
     });
-    HWND hWnd = ready.get_future().get();
-    auto result = std::async(std::launch::async, [hWnd] { return SendMessageW(hWnd, WM_TEST_PING, 0, 0); });
-    std::this_thread::sleep_for(20ms);
+    auto [hWnd, idOwner] = ready.get_future().get();
+    std::future<LRESULT> result = SendFromAnotherThread(hWnd, WM_TEST_PING, 0, 0);
+    // The owner ends only once the sender is really blocked on it: its message
+    // waits in the owner's queue.
+    EXPECT_TRUE(PollUntil([idOwner = idOwner] { return SentWaiting(idOwner) == 1; })) << "the message never arrived";
+    EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
     release.set_value();
     owner.join();
     ASSERT_EQ(result.wait_for(kBound), std::future_status::ready);
@@ -247,19 +252,17 @@ TEST(TimerTest, FiresOnItsWindowsThreadAndStopsWhenKilled) {
     HWND hWnd = MakeWindow();
     ASSERT_EQ(SetTimer(hWnd, 9, 5, nullptr), 9u);
     int nFired = 0;
-    auto tEnd = std::chrono::steady_clock::now() + kBound;
-    while (nFired < 2 && std::chrono::steady_clock::now() < tEnd) {
+    EXPECT_TRUE(PollUntil([&] {
         MSG msg;
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            std::this_thread::sleep_for(1ms);
-            continue;
+        while (nFired < 2 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.hwnd == hWnd && msg.wParam == 9) ++nFired;
+            DispatchMessageW(&msg);
         }
-        if (msg.message == WM_TIMER && msg.hwnd == hWnd && msg.wParam == 9) ++nFired;
-        DispatchMessageW(&msg);
-    }
-    EXPECT_EQ(nFired, 2);
+        return nFired == 2;
+    }));
     EXPECT_TRUE(KillTimer(hWnd, 9));
     EXPECT_FALSE(KillTimer(hWnd, 9));
+    // Longer than the timer's period: a timer still set would be due by now.
     std::this_thread::sleep_for(20ms);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) EXPECT_NE(msg.message, WM_TIMER);
@@ -286,13 +289,11 @@ TEST(QuitTest, QuitInsideAModalLoopEndsItAndReachesTheOuterLoop) {
 // Presses a button of the box that becomes active, from another thread.
 std::thread PressWhenShown(HWND hOwner, int nPress) {
     return std::thread([hOwner, nPress] {
-        auto tEnd = std::chrono::steady_clock::now() + kBound;
         HWND hBox = nullptr;
-        while (std::chrono::steady_clock::now() < tEnd) {
+        PollUntil([&] {
             hBox = GetActiveWindow();
-            if (hBox && hBox != hOwner) break;
-            std::this_thread::sleep_for(1ms);
-        }
+            return hBox && hBox != hOwner;
+        });
         PostMessageW(hBox, WM_COMMAND, static_cast<WPARAM>(nPress), 0);
     });
 }
