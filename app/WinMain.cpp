@@ -5,17 +5,19 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Program.h"
 
-CApplication g_App;
-
 int WinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*pszCmdLine*/, int nCmdShow) {
     g_hInstance = hInstance;
-    if (!g_App.Init(hInstance, nCmdShow)) return 0;
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    int nResult = 0;
+    if (g_App.Init(hInstance, nCmdShow)) {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        nResult = static_cast<int>(msg.wParam);
     }
-    return static_cast<int>(msg.wParam);
+    g_App.EndRun();
+    return nResult;
 }
 
 int main(int argc, char** argv) {

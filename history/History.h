@@ -50,3 +50,6 @@ private:
     // The file could not be read and is left alone: Save writes nothing.
     bool m_bFileKept = false;
 };
+
+// The application's store, one of the program's global objects.
+extern CHistory g_History;

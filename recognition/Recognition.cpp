@@ -119,10 +119,14 @@ CRecognition::CRecognition() {
 void CRecognition::LoadSound() {
     // Without the settings key the current value stays.
     bool bSound = m_bSound.load(std::memory_order_relaxed) != 0;
-    if (ReadBoolSetting(s_pszSound, true, &bSound)) m_bSound.store(bSound ? 1 : 0, std::memory_order_relaxed);
+    if (!ReadBoolSetting(s_pszSound, true, &bSound)) return;
+    m_bSound.store(bSound ? 1 : 0, std::memory_order_relaxed);
+    m_bSoundLoaded = true;
 }
 
-void CRecognition::SaveSound() const { WriteBoolSetting(s_pszSound, m_bSound.load(std::memory_order_relaxed) != 0); }
+void CRecognition::SaveSound() const {
+    if (m_bSoundLoaded) WriteBoolSetting(s_pszSound, m_bSound.load(std::memory_order_relaxed) != 0);
+}
 
 CRecognition::~CRecognition() {
     SaveSound();

@@ -32,7 +32,8 @@ public:
 
     // Reads "Sound" into m_bSound (start-up, before the worker starts).
     void LoadSound();
-    // Writes m_bSound as "Sound" (at exit).
+    // Writes m_bSound as "Sound" (at exit), once LoadSound has read it: a run
+    // that ended before reading it (a failed start-up) leaves the stored value.
     void SaveSound() const;
 
     // Ends the worker: sets the stop event and waits for the thread at most
@@ -58,9 +59,12 @@ public:
     // starts. The thread does not own them.
     IFrameReaders* m_pReaders = nullptr;
     std::string m_strDumpPath = "binarized.bmp";
+
+private:
+    bool m_bSoundLoaded = false;
 };
 
-// The application's control block.
+// The application's control block, one of the program's global objects.
 extern CRecognition g_Recognition;
 
 // The thread procedure; pParameter is the CRecognition. Returns 0.

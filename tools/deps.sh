@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev libcurl4-openssl-dev libcpp-httplib-dev
+  # The desktop entry that cmake --install puts in place is checked with desktop-file-validate.
+  desktop-file-utils
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # Test-time only: symbol generators, the benchmark peers, the fuzzing runtime.
   python3-segno libqrencode-dev qrencode zint libzxing-dev libzbar-dev clang libclang-rt-14-dev

@@ -16,9 +16,11 @@ if [ -x build/tools/install/moxel-install ]; then
   build/tools/install/moxel-install
 fi
 cat <<'NOTE'
-moxel starts with its splash, main window, menu, about box and tutorial. The camera,
-the capture graph and the recognition worker's start are not wired into the program
-yet, so the main window stays at "Открытие камеры...". To decode image files now:
+moxel starts with its splash, then the camera's picture and the menu. Until the
+camera's own scene comes, the camera shows an empty grey picture; to let it see codes,
+point it at a folder of images:
+  MOXEL_CAMERA=frames:FOLDER bash tools/run.sh
+To decode image files directly:
   build/tools/scan/moxel-scan --item FILE...
 NOTE
 exec build/app/moxel "$@"

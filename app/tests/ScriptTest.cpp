@@ -1,112 +1,24 @@
-// The real program, headless, driven through its automation interface on a
-// device root of its own, as a new user would drive it. Screenshots are kept
-// in the build folder (screenshots/) for people to look at.
+// The real program, headless, driven through its automation interface: its
+// start, its menu, the about box, the tutorial and the script's own errors.
 
+#include "app/tests/ProgramRun.h"
 #include "tools/testsupport/Poll.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using ScriptTest = CProgramTest;
 
-// Generous: the splash alone takes three seconds, and sanitizers slow things.
-constexpr int kRunTimeoutSeconds = 120;
-
-struct CRun {
-    int m_nExit = -1;
-    std::string m_strOut;
-    std::string m_strErr;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class ScriptTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string strName = std::string(pInfo->test_suite_name()) + "." + pInfo->name();
-        for (char& c : strName)
-            if (c == '/') c = '_';
-        m_pathDir = fs::temp_directory_path() / ("moxel-script-" + std::to_string(getpid()) + "-" + strName);
-        fs::remove_all(m_pathDir);
-        fs::create_directories(m_pathDir / "root");
-        fs::create_directories(MOXEL_ARTEFACTS);
-    }
-    void TearDown() override { fs::remove_all(m_pathDir); }
-
-    // Runs the program with the script (none when empty) and extra arguments.
-    CRun Run(const std::string& strScript, const std::string& strArgs = "", const std::string& strTag = "run") {
-        fs::path pathScript = m_pathDir / (strTag + ".script");
-        if (!strScript.empty()) std::ofstream(pathScript) << strScript;
-        fs::path pathOut = m_pathDir / (strTag + ".out");
-        fs::path pathErr = m_pathDir / (strTag + ".err");
-        std::string strCommand = "MOXEL_DEVICE_ROOT='" + (m_pathDir / "root").string() + "' timeout " +
-                                 std::to_string(kRunTimeoutSeconds) + " '" MOXEL_PROGRAM "' --headless " +
-                                 (strScript.empty() ? "" : "--script '" + pathScript.string() + "' ") + strArgs +
-                                 " >'" + pathOut.string() + "' 2>'" + pathErr.string() + "'";
-        int nStatus = std::system(strCommand.c_str());
-        CRun run;
-        run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        run.m_strOut = ReadFile(pathOut);
-        run.m_strErr = ReadFile(pathErr);
-        return run;
-    }
-
-    fs::path m_pathDir;
-};
-
-// The lines of the dump between "popup level=N" and the next popup or text.
-std::vector<std::string> PopupItems(const std::string& strDump, int nLevel) {
+std::vector<std::string> Texts(const std::vector<CMenuLine>& vLines) {
     std::vector<std::string> v;
-    std::istringstream in(strDump);
-    std::string strLine;
-    bool bIn = false;
-    while (std::getline(in, strLine)) {
-        if (strLine.rfind("popup level=", 0) == 0) {
-            bIn = strLine == "popup level=" + std::to_string(nLevel);
-            continue;
-        }
-        if (bIn && strLine.rfind("  ", 0) != 0) bIn = false;
-        if (!bIn) continue;
-        std::size_t nText = strLine.find("text=\"");
-        std::string strKind = strLine.substr(2, strLine.find(' ', 2) - 2);
-        std::string strText = strLine.substr(nText + 6, strLine.find('"', nText + 6) - nText - 6);
-        v.push_back(strKind == "separator" ? "-" : strKind == "popup" ? strText + ">" : strText);
-    }
+    for (const CMenuLine& line : vLines) v.push_back(line.m_strText);
     return v;
-}
-
-// The rectangle of the painted text that ends with strEnd, from the dump.
-bool PaintedRect(const std::string& strDump, const std::string& strEnd, int rc[4]) {
-    std::istringstream in(strDump);
-    std::string strLine;
-    std::string strKey = strEnd + "\" rect=";
-    while (std::getline(in, strLine)) {
-        if (strLine.rfind("painted ", 0) != 0) continue;
-        std::size_t n = strLine.find(strKey);
-        if (n == std::string::npos) continue;
-        return std::sscanf(strLine.c_str() + n + strKey.size(), "%d,%d,%d,%d", &rc[0], &rc[1], &rc[2], &rc[3]) == 4;
-    }
-    return false;
 }
 
 struct CScreen {
@@ -117,8 +29,7 @@ struct CScreen {
 class ScreenSizeTest : public ScriptTest, public ::testing::WithParamInterface<CScreen> {
 protected:
     std::string Shot(const std::string& strName) {
-        return std::string(MOXEL_ARTEFACTS) + "/" + strName + "-" + std::to_string(GetParam().m_nWidth) + "x" +
-               std::to_string(GetParam().m_nHeight) + ".png";
+        return Artefact(strName + "-" + std::to_string(GetParam().m_nWidth) + "x" + std::to_string(GetParam().m_nHeight));
     }
     std::string ScreenArg() {
         return "--screen " + std::to_string(GetParam().m_nWidth) + "x" + std::to_string(GetParam().m_nHeight);
@@ -164,9 +75,9 @@ TEST_P(ScreenSizeTest, StartShowsSplashThenMainWindowWithTheFullMenu) {
     std::string strHelpDump = run.m_strOut.substr(nHelpDump);
     std::string strSettingsDump = run.m_strOut.substr(0, nHelpDump);
     strSettingsDump = strSettingsDump.substr(strSettingsDump.rfind("popup level=0"));
-    EXPECT_EQ(PopupItems(strSettingsDump, 0), vMain);
-    EXPECT_EQ(PopupItems(strSettingsDump, 1), vSettings);
-    EXPECT_EQ(PopupItems(strHelpDump, 1), vHelp);
+    EXPECT_EQ(Texts(PopupItems(strSettingsDump, 0)), vMain);
+    EXPECT_EQ(Texts(PopupItems(strSettingsDump, 1)), vSettings);
+    EXPECT_EQ(Texts(PopupItems(strHelpDump, 1)), vHelp);
     for (const char* psz : {"splash", "main", "menu", "menu-settings", "menu-help"})
         EXPECT_TRUE(fs::exists(Shot(psz))) << psz;
 }
@@ -218,9 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeTest, ::testing::Values(CScreen{240,
 
 TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
     // The installation makes the settings key without values: the next start is the first.
-    std::string strInstall = "MOXEL_DEVICE_ROOT='" + (m_pathDir / "root").string() + "' '" MOXEL_INSTALL
-                             "' >'" + (m_pathDir / "install.out").string() + "' 2>&1";
-    ASSERT_EQ(std::system(strInstall.c_str()), 0) << ReadFile(m_pathDir / "install.out");
+    Install();
     CRun first = Run(
         "wait 500\n"
         "dump\n"
@@ -245,12 +154,11 @@ TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
 }
 
 TEST_F(ScriptTest, ASecondStartOnlyBringsTheFirstForward) {
-    CRun first;
-    std::thread threadFirst([&] { first = Run("expect Меню 10000\nwait 8000\nquit\n", "", "first"); });
+    pid_t pidFirst = Start("expect Меню 10000\nwait 8000\nquit\n", "", "first");
     // The first instance is up once it prints its screen.
-    PollUntil([&] { return ReadFile(m_pathDir / "first.out").find("[screen]") != std::string::npos; }, 30000);
+    PollUntil([&] { return OutputSoFar("first").find("[screen]") != std::string::npos; }, 30000);
     CRun second = Run("", "", "second");
-    threadFirst.join();
+    CRun first = Finish(pidFirst, "first");
     EXPECT_EQ(second.m_nExit, 0) << second.m_strErr;
     EXPECT_EQ(second.m_strOut.find("[screen]"), std::string::npos) << "the second start showed a screen";
     ASSERT_EQ(first.m_nExit, 0) << first.m_strErr;
@@ -270,8 +178,8 @@ TEST_F(ScriptTest, ScriptFailuresGiveTheirExitStatus) {
     ASSERT_EQ(::mkfifo(pathFifo.c_str(), 0644), 0);
     const Case cases[] = {
         {"unreadable script", "", "--script /nonexistent/script", 2, "cannot read"},
-        {"script that is a folder", "", "--script '" + m_pathDir.string() + "'", 2, "not a regular file"},
-        {"script that is a FIFO", "", "--script '" + pathFifo.string() + "'", 2, "not a regular file"},
+        {"script that is a folder", "", "--script " + m_pathDir.string(), 2, "not a regular file"},
+        {"script that is a FIFO", "", "--script " + pathFifo.string(), 2, "not a regular file"},
         {"unknown command", "# a comment\n\nfly away\n", "", 1, "script line 3: fly away"},
         {"unknown key", "key menu\n", "", 1, "unknown key"},
         {"text never shown", "expect Нет-такого-текста 200\n", "", 1, "is not on the screen"},

@@ -3,6 +3,7 @@
 #include "platform/fs/DeviceFs.h"
 #include "platform/services/DeviceFiles.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -47,7 +48,11 @@ pid_t StartBrowser(const std::string& strAddress) {
     return pid;
 }
 
+std::atomic<ProgramStartedHook> s_pfnProgramStarted{nullptr};
+
 }  // namespace
+
+void SetProgramStartedHook(ProgramStartedHook pfnHook) { s_pfnProgramStarted = pfnHook; }
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
     if (pExecInfo == nullptr || pExecInfo->cbSize != sizeof(SHELLEXECUTEINFO) || pExecInfo->lpFile == nullptr)
@@ -68,6 +73,7 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo) {
     pExecInfo->hProcess = (pExecInfo->fMask & SEE_MASK_NOCLOSEPROCESS) != 0
                               ? reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(pid))
                               : nullptr;
+    if (ProgramStartedHook pfnHook = s_pfnProgramStarted.load()) pfnHook();
     return TRUE;
 }
 

@@ -12,7 +12,6 @@
 // closed: the service reaps the process itself.
 
 #include "base/Types.h"
-#include "platform/ui/UiTypes.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
@@ -38,6 +37,12 @@ struct SHELLEXECUTEINFO {
 inline constexpr char16_t kBuiltInBrowser[] = u"\\Windows\\iexplore.exe";
 
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* pExecInfo);
+
+// On the device a program that ShellExecuteEx starts comes to the front. The
+// window system installs what makes that so (another program is then in front
+// of this one); the hook runs on the calling thread after each start.
+using ProgramStartedHook = void (*)();
+void SetProgramStartedHook(ProgramStartedHook pfnHook);
 
 constexpr int CSIDL_FAVORITES = 6;
 constexpr int MAX_PATH = 260;

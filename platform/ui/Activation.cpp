@@ -5,14 +5,19 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <atomic>
+
 namespace ui {
 
 namespace {
 
 thread_local int t_nActivationDepth = 0;
+std::atomic<bool> s_bOtherProgramInFront{false};
 
-// The topmost window that can take the keys: shown, enabled, not a soft-key bar.
+// The topmost window that can take the keys: shown, enabled, not a soft-key
+// bar; none while another program is in front.
 HWND TopmostActivatable(CWindowTable& table) {
+    if (s_bOtherProgramInFront) return nullptr;
     for (auto it = table.m_vZOrder.rbegin(); it != table.m_vZOrder.rend(); ++it) {
         CWindowData* p = table.Find(*it);
         if (!p || p->m_eKind == EWindowKind::MenuBar || !p->m_bCreated) continue;
@@ -38,6 +43,10 @@ bool ChangeActivation(HWND& hOld, HWND& hNew) {
 }
 
 }  // namespace
+
+bool OtherProgramInFront() { return s_bOtherProgramInFront; }
+
+void SetOtherProgramFlag(bool bInFront) { s_bOtherProgramInFront = bInFront; }
 
 void RecomputeActivation() {
     // Handlers of WM_ACTIVATE may open or close windows, even run a modal

@@ -1,5 +1,6 @@
 #include "platform/ui/Automation.h"
 
+#include "platform/device/Power.h"
 #include "platform/fs/OutsideFile.h"
 #include "platform/image/ImageFile.h"
 #include "platform/ui/Input.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace ui {
 
@@ -53,13 +55,19 @@ std::string Trim(const std::string& str) {
     return str.substr(b, e - b + 1);
 }
 
-bool ParseMs(const std::string& str, int& nMs) {
+// A decimal number of at most nine digits.
+bool ParseNumber(const std::string& str, int& n) {
     if (str.empty() || str.size() > 9) return false;
     for (char c : str)
         if (c < '0' || c > '9') return false;
-    long n = std::stol(str);
-    if (n > kMaxWaitMs) return false;
-    nMs = static_cast<int>(n);
+    n = static_cast<int>(std::stol(str));
+    return true;
+}
+
+bool ParseMs(const std::string& str, int& nMs) {
+    int n = 0;
+    if (!ParseNumber(str, n) || n > kMaxWaitMs) return false;
+    nMs = n;
     return true;
 }
 
@@ -305,6 +313,80 @@ bool CAutomationScript::QuitAndWait(std::string& strError) {
     return false;
 }
 
+bool CAutomationScript::Power(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "on" && strArgs != "off") {
+        strError = "power takes on or off";
+        return false;
+    }
+    SimulatePowerTransition(strArgs == "on");
+    return true;
+}
+
+bool CAutomationScript::Foreground(const std::string& strArgs, std::string& strError) {
+    if (strArgs != "other" && strArgs != "moxel") {
+        strError = "foreground takes other or moxel";
+        return false;
+    }
+    bool bOther = strArgs == "other";
+    std::uint64_t nSerial = LatestFrame().m_nSerial;
+    if (!RunOnScreenThread([bOther] { SetOtherProgramInFront(bOther); })) {
+        strError = "the program shows no screen";
+        return false;
+    }
+    WaitForFrame(0, nSerial, kKeySettleMs);
+    return true;
+}
+
+namespace {
+
+// The program's main window: its first top-level window that nobody owns.
+HWND MainWindow() {
+    CTableLock lock;
+    for (HWND h : lock.Table().m_vZOrder)
+        if (CWindowData* p = lock.Find(h); p && p->m_eKind == EWindowKind::Normal && !p->m_hOwner) return h;
+    return nullptr;
+}
+
+// "MESSAGE WPARAM [TEXT]", TEXT perhaps in double quotes.
+bool ParseSend(const std::string& strArgs, int& nMessage, int& nWParam, std::string& strText, bool& bText) {
+    std::istringstream in(strArgs);
+    std::string strMessage, strWParam;
+    in >> strMessage >> strWParam;
+    std::streamoff nRest = in.tellg();
+    strText = nRest < 0 ? std::string() : Trim(strArgs.substr(static_cast<std::size_t>(nRest)));
+    bText = !strText.empty();
+    if (bText && strText.front() == '"') {
+        if (strText.size() < 2 || strText.back() != '"') return false;
+        strText = strText.substr(1, strText.size() - 2);
+    }
+    return ParseNumber(strMessage, nMessage) && ParseNumber(strWParam, nWParam);
+}
+
+}  // namespace
+
+bool CAutomationScript::Send(const std::string& strArgs, std::string& strError) {
+    int nMessage = 0, nWParam = 0;
+    std::string strText;
+    bool bText = false;
+    if (!ParseSend(strArgs, nMessage, nWParam, strText, bText)) {
+        strError = "send takes a message number, a wParam number and optionally a text";
+        return false;
+    }
+    HWND hMain = MainWindow();
+    if (!hMain) {
+        strError = "the program has no main window";
+        return false;
+    }
+    // The sender waits until the program has handled the message, perhaps
+    // after a message box was answered, so it is a thread of its own; the text
+    // lives as long as that thread.
+    std::thread([hMain, nMessage, nWParam, str = ToU16(strText), bText] {
+        SendMessageW(hMain, static_cast<UINT>(nMessage), static_cast<WPARAM>(nWParam),
+                     bText ? reinterpret_cast<LPARAM>(str.c_str()) : 0);
+    }).detach();
+    return true;
+}
+
 bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& strError) {
     std::size_t nSpace = line.m_strText.find_first_of(" \t");
     std::string strCommand = line.m_strText.substr(0, nSpace);
@@ -349,6 +431,9 @@ bool CAutomationScript::RunLine(const CLine& line, bool& bQuit, std::string& str
         return true;
     }
     if (strCommand == "answer") return Answer(strArgs, strError);
+    if (strCommand == "power") return Power(strArgs, strError);
+    if (strCommand == "foreground") return Foreground(strArgs, strError);
+    if (strCommand == "send") return Send(strArgs, strError);
     if (strCommand == "screenshot") {
         if (strArgs.empty()) {
             strError = "screenshot takes a file name";

@@ -16,6 +16,20 @@
 //                            painted texts to standard output
 //   quit                     end the program as its exit command would; the
 //                            script ends there
+//   power on|off             the device's power goes on or off: a transition
+//                            that the power manager tells every program
+//                            that asked for power notifications
+//   foreground other|moxel   another program comes in front of this one (no
+//                            window of this one is then active), or this one
+//                            comes back
+//   send MESSAGE WPARAM [TEXT]
+//                            sends window message MESSAGE (a number) to the
+//                            program's main window, its first top-level
+//                            window, from a thread of its own, with WPARAM (a
+//                            number) and TEXT as lParam (a wide string, or
+//                            null without TEXT; quote it to keep blanks); the
+//                            script goes on while the program handles it, as
+//                            it would for another thread of the program
 //
 // Empty lines and lines starting with # are skipped.
 
@@ -60,6 +74,9 @@ private:
     bool Answer(const std::string& strWhich, std::string& strError);
     bool Screenshot(const std::string& strPath, std::string& strError);
     bool QuitAndWait(std::string& strError);
+    bool Power(const std::string& strArgs, std::string& strError);
+    bool Foreground(const std::string& strArgs, std::string& strError);
+    bool Send(const std::string& strArgs, std::string& strError);
 
     std::vector<CLine> m_vLines;
     std::atomic<bool> m_bEnded{false};

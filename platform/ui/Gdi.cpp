@@ -425,6 +425,22 @@ BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize) {
     return TRUE;
 }
 
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits) {
+    constexpr int kMaxSide = 4096;  // no screen is larger
+    if (!pBits || nPlanes != 1 || (nBitCount != 8 && nBitCount != 24)) return nullptr;
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide) return nullptr;
+    std::size_t nPixels = static_cast<std::size_t>(nWidth) * nHeight;
+    const auto* p = static_cast<const std::uint8_t*>(pBits);
+    std::vector<std::uint8_t> vRgb;
+    if (nBitCount == 24) {
+        vRgb.assign(p, p + nPixels * 3);
+    } else {
+        vRgb.resize(nPixels * 3);
+        for (std::size_t i = 0; i < nPixels; ++i) vRgb[i * 3] = vRgb[i * 3 + 1] = vRgb[i * 3 + 2] = p[i];
+    }
+    return CreateBitmapObject(nWidth, nHeight, std::move(vRgb));
+}
+
 BOOL GetBitmapSize(HBITMAP hBitmap, SIZE* pSize) {
     CGdiObject o;
     if (!pSize || !ObjectOf(hBitmap, o) || o.m_eKind != EObjectKind::Bitmap) return FALSE;

@@ -66,7 +66,11 @@ int DrawTextW(HDC hDC, LPCWSTR pszText, int nCount, RECT* pRect, UINT uFormat);
 // The text's extent on one line.
 BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize);
 
-// Bitmaps from the application's resources (see Resource.h), drawn 1:1.
+// Bitmaps from the application's resources (see Resource.h), or made from
+// pixels, drawn 1:1.
+// Pixels: nBitCount 24 (red, green, blue bytes) or 8 (grey), rows top first,
+// without padding; nPlanes is 1. Null for any other form. DeleteObject frees it.
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits);
 BOOL DrawBitmap(HDC hDC, int x, int y, HBITMAP hBitmap);
 BOOL GetBitmapSize(HBITMAP hBitmap, SIZE* pSize);
 

@@ -1,7 +1,10 @@
 #include "platform/ui/Presenter.h"
 
+#include "platform/device/Power.h"
+#include "platform/ui/Activation.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Quit.h"
+#include "platform/ui/Window.h"
 
 #include <SDL.h>
 
@@ -84,11 +87,23 @@ public:
             if (event.type == SDL_QUIT) {
                 RequestQuit();
             } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+                // A key pressed in this window means the user is back with it.
+                if (OtherProgramInFront()) SetOtherProgramInFront(false);
                 if (UINT uVk = KeyFor(event.key.keysym.sym)) InjectKey(uVk);
-            } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                MarkScreenDirty();
+            } else if (event.type == SDL_WINDOWEVENT) {
+                HandleWindowEvent(event.window.event);
             }
         }
+    }
+
+    // A minimised window is the phone with its screen off: the device's power
+    // goes off, and on again when the window comes back. Coming back into the
+    // window after another program (a browser it started) brings it in front.
+    static void HandleWindowEvent(Uint8 nEvent) {
+        if (nEvent == SDL_WINDOWEVENT_EXPOSED) MarkScreenDirty();
+        if (nEvent == SDL_WINDOWEVENT_MINIMIZED) SimulatePowerTransition(false);
+        if (nEvent == SDL_WINDOWEVENT_RESTORED) SimulatePowerTransition(true);
+        if (nEvent == SDL_WINDOWEVENT_FOCUS_GAINED && OtherProgramInFront()) SetOtherProgramInFront(false);
     }
 
     int PumpIntervalMs() const override { return kPumpIntervalMs; }

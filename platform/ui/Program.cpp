@@ -1,12 +1,14 @@
 #include "platform/ui/Program.h"
 
 #include "platform/device/Sound.h"
+#include "platform/services/Shell.h"
 #include "platform/ui/Automation.h"
 #include "platform/ui/InstanceLink.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Quit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Window.h"
 
 #include <unistd.h>
 
@@ -114,6 +116,15 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
         });
     ui::SetPresenter(pPresenter.get());
     ui::EnableInstancePublishing(true);
+    // A browser that the program starts comes in front of it, as on the device:
+    // at once when the screen's thread started it, so that nothing the program
+    // does next still finds its own window in front.
+    SetProgramStartedHook([] {
+        if (ui::ScreenThread() == std::this_thread::get_id())
+            SetOtherProgramInFront(true);
+        else
+            ui::RunOnScreenThread([] { SetOtherProgramInFront(true); });
+    });
 
     bool bScriptOk = true;
     std::thread threadScript;
@@ -140,6 +151,7 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     script.NotifyProgramEnded();
     if (threadScript.joinable()) threadScript.join();
     if (threadTerminal.joinable()) threadTerminal.join();
+    SetProgramStartedHook(nullptr);
     ui::StopInstanceLink();
     if (bDesktop) SetSoundPlayer(nullptr);
     ui::SetPresenter(nullptr);

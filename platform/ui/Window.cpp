@@ -571,6 +571,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
         table.m_vZOrder = vRest;
         table.m_hForeground = hTop;
     }
+    SetOtherProgramFlag(false);
     BringScreenToFront();
     RecomputeActivation();
     MarkScreenDirty();
@@ -578,8 +579,15 @@ BOOL SetForegroundWindow(HWND hWnd) {
 }
 
 HWND GetForegroundWindow() {
+    if (OtherProgramInFront()) return nullptr;
     CTableLock lock;
     return lock.Table().m_hActive ? lock.Table().m_hActive : lock.Table().m_hForeground;
+}
+
+void SetOtherProgramInFront(bool bInFront) {
+    SetOtherProgramFlag(bInFront);
+    RecomputeActivation();
+    MarkScreenDirty();
 }
 
 HWND GetActiveWindow() { return CTableLock().Table().m_hActive; }

@@ -60,8 +60,15 @@ BOOL SetDlgItemTextW(HWND hDlg, int nId, LPCWSTR pszText);
 // under the same device root is found too: bringing that one forward with
 // SetForegroundWindow asks the other program to come to the front.
 HWND FindWindowW(LPCWSTR pszClass, LPCWSTR pszTitle);
+// SetForegroundWindow also brings this program back in front of another one.
 BOOL SetForegroundWindow(HWND hWnd);
+// Null while another program is in front.
 HWND GetForegroundWindow();
+// Another program of the device comes to the front (true) or goes (false):
+// while it is in front none of this program's windows is active, so the
+// active one gets WM_ACTIVATE with WA_INACTIVE, and keys go to nobody. Call
+// it on the screen's thread (see Screen.h).
+void SetOtherProgramInFront(bool bInFront);
 HWND GetActiveWindow();
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();

@@ -457,15 +457,17 @@ TEST(RecognitionSettingsTest, SoundIsReadAtStartAndWrittenAtExit) {
         const char* pszName;
         bool bKey;
         long long nStored;  // -1: no value
+        bool bLoad;  // false: the run ends before the setting is read
         std::uint8_t nBefore;
         std::uint8_t nLoaded;
         std::uint8_t nAtExit;
         long long nStoredAfter;  // -1: nothing written
     } cases[] = {
-        {"no key: the value in memory stays, nothing is written", false, -1, 0, 0, 1, -1},
-        {"key without value", true, -1, 0, 1, 0, 0},
-        {"stored 0", true, 0, 1, 0, 1, 1},
-        {"stored 7 counts as on", true, 7, 0, 1, 1, 1},
+        {"no key: the value in memory stays, nothing is written", false, -1, true, 0, 0, 1, -1},
+        {"key without value", true, -1, true, 0, 1, 0, 0},
+        {"stored 0", true, 0, true, 1, 0, 1, 1},
+        {"stored 7 counts as on", true, 7, true, 0, 1, 1, 1},
+        {"a start-up that failed before the read keeps the stored value", true, 0, false, 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -477,7 +479,7 @@ TEST(RecognitionSettingsTest, SoundIsReadAtStartAndWrittenAtExit) {
         {
             CRecognition control;
             control.m_bSound = c.nBefore;
-            control.LoadSound();
+            if (c.bLoad) control.LoadSound();
             EXPECT_EQ(control.m_bSound, c.nLoaded);
             control.m_bSound = c.nAtExit;
         }

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr char16_t s_szFolder[] = u"Program Files\\Moxel";
+// Where the device keeps the user's files; "Сохр. в файл" proposes it.
+constexpr char16_t s_szDocuments[] = u"My Documents";
 constexpr char16_t s_szSettingsKey[] = u"Software\\Apps\\Moxel";
 constexpr char16_t s_szSound[] = u"Windows\\msgbox.wav";
 
@@ -23,16 +25,16 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-bool InstallFolder(std::FILE* pOut, std::FILE* pErrors) {
+bool InstallFolder(const char16_t* pszFolder, const char* pszName, std::FILE* pOut, std::FILE* pErrors) {
     std::filesystem::path host;
-    if (!DevicePathToHost(std::u16string_view(s_szFolder), &host)) return false;
+    if (!DevicePathToHost(std::u16string_view(pszFolder), &host)) return false;
     std::error_code error;
     bool bExisted = std::filesystem::is_directory(host, error);
-    if (!CreateDeviceFolder(s_szFolder)) {
+    if (!CreateDeviceFolder(pszFolder)) {
         std::fprintf(pErrors, "moxel-install: cannot create the folder %s\n", host.c_str());
         return false;
     }
-    std::fprintf(pOut, "%s folder \"Program Files\\Moxel\" (%s)\n", bExisted ? "kept" : "created", host.c_str());
+    std::fprintf(pOut, "%s folder \"%s\" (%s)\n", bExisted ? "kept" : "created", pszName, host.c_str());
     return true;
 }
 
@@ -151,7 +153,8 @@ bool RunInstall(std::FILE* pOut, std::FILE* pErrors) {
     }
     std::fprintf(pOut, "device root %s\n", root.c_str());
     if (!CheckRegistry(pErrors)) return false;
-    bool bOk = InstallFolder(pOut, pErrors);
+    bool bOk = InstallFolder(s_szFolder, "Program Files\\Moxel", pOut, pErrors);
+    bOk = InstallFolder(s_szDocuments, "My Documents", pOut, pErrors) && bOk;
     bOk = InstallSettingsKey(pOut, pErrors) && bOk;
     bOk = InstallSound(pOut, pErrors) && bOk;
     bOk = RegisterComServers(pOut, pErrors) && bOk;

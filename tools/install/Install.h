@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-// Creates the folder "Program Files\Moxel", the registry key
+// Creates the folders "Program Files\Moxel" and "My Documents", the registry key
 // "Software\Apps\Moxel" below HKEY_LOCAL_MACHINE (without any value: the
 // program's own defaults apply until it writes them), the system sound
 // "Windows\msgbox.wav", and registers the COM servers. What exists is left

@@ -36,6 +36,7 @@ TEST(InstallTest, SecondRunChangesNothingAndKeepsValues) {
     ASSERT_TRUE(bOk) << strFirst;
     EXPECT_NE(strFirst.find("created registry key"), std::string::npos) << strFirst;
     EXPECT_TRUE(fs::is_directory(root.Path() / "Program Files" / "Moxel"));
+    EXPECT_TRUE(fs::is_directory(root.Path() / "My Documents"));
     // The motion filter's library is registered as an in-process server.
     EXPECT_NE(strFirst.find("registered COM server"), std::string::npos) << strFirst;
     HKEY hServer = nullptr;

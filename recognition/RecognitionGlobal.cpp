@@ -1,4 +1,0 @@
-#include "recognition/Recognition.h"
-
-// Constructed during static initialisation, before the main window exists.
-CRecognition g_Recognition;
