@@ -1,6 +1,24 @@
 #include "kinemeter/MotionEstimator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// Pixel x of a row of little-endian RGB565.
+inline unsigned Pixel(const std::uint8_t* pRow, int x) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // One 16-bit load, which vectorises.
+        std::uint16_t p;
+        std::memcpy(&p, pRow + 2 * x, sizeof p);
+        return p;
+    } else {
+        return pRow[2 * x] | (pRow[2 * x + 1] << 8);
+    }
+}
+
+}  // namespace
 
 bool CMotionEstimator::SetFrameSize(int nWidth, int nHeight) {
     if (nWidth < kGridSide || nHeight < kGridSide || nWidth > kMaxSide || nHeight > kMaxSide) return false;
@@ -8,6 +26,7 @@ bool CMotionEstimator::SetFrameSize(int nWidth, int nHeight) {
     m_nHeight = nHeight;
     m_nBlockWidth = nWidth / kGridSide;
     m_nBlockHeight = nHeight / kGridSide;
+    m_vColumnSums.assign(static_cast<std::size_t>(kGridSide) * m_nBlockWidth, 0);
     return true;
 }
 
@@ -17,18 +36,24 @@ void CMotionEstimator::ComputeGrid(const std::uint8_t* pFrame) {
     if (m_pPrevGrid) std::swap(m_pGrid, m_pPrevGrid);
     std::int32_t* pGrid = m_pGrid.get();
     std::fill(pGrid, pGrid + kGridCells, 0);
-    // Row by row over the used part of the frame, each pixel into its block.
-    for (int r = 0; r < kGridSide; ++r)
+    // For each row of blocks: the luminance of each used column summed down
+    // the block's rows (one long loop the compiler can vectorise), then the
+    // columns of each block summed across.
+    const int nUsedWidth = kGridSide * m_nBlockWidth;
+    std::uint32_t* pColumns = m_vColumnSums.data();
+    for (int r = 0; r < kGridSide; ++r) {
+        std::fill(pColumns, pColumns + nUsedWidth, 0u);
         for (int k = 0; k < m_nBlockHeight; ++k) {
             const std::uint8_t* pRow = pFrame + 2 * static_cast<std::size_t>(m_nBlockHeight * r + k) * m_nWidth;
-            std::int32_t* pCells = pGrid + kGridSide * r;
-            for (int c = 0; c < kGridSide; ++c) {
-                const std::uint8_t* pPixel = pRow + 2 * static_cast<std::size_t>(m_nBlockWidth) * c;
-                std::int32_t nSum = 0;
-                for (int l = 0; l < m_nBlockWidth; ++l, pPixel += 2) nSum += BlockLuma(pPixel[0] | (pPixel[1] << 8));
-                pCells[c] += nSum;
-            }
+            for (int x = 0; x < nUsedWidth; ++x) pColumns[x] += BlockLuma(Pixel(pRow, x));
         }
+        std::int32_t* pCells = pGrid + kGridSide * r;
+        for (int c = 0; c < kGridSide; ++c) {
+            std::uint32_t nSum = 0;
+            for (int l = 0; l < m_nBlockWidth; ++l) nSum += pColumns[m_nBlockWidth * c + l];
+            pCells[c] = static_cast<std::int32_t>(nSum);
+        }
+    }
     const std::int32_t nPixels = m_nBlockWidth * m_nBlockHeight;
     for (int i = 0; i < kGridCells; ++i) pGrid[i] /= nPixels;
     // The first frame is compared with itself.
@@ -39,15 +64,20 @@ void CMotionEstimator::ComputeGrid(const std::uint8_t* pFrame) {
 }
 
 int CMotionEstimator::MatchCost(int dx, int dy) const {
-    long long nSum = 0;
-    int nCount = 0;
-    for (int i = std::max(0, -dy); i < std::min(kGridSide, kGridSide - dy); ++i)
-        for (int c = std::max(0, -dx); c < std::min(kGridSide, kGridSide - dx); ++c) {
-            long long d = m_pPrevGrid[kGridSide * i + c] - m_pGrid[kGridSide * (i + dy) + (c + dx)];
+    // A cell difference is at most 250: 400 squares of it fit a 32-bit sum.
+    std::int32_t nSum = 0;
+    const int nRowBegin = std::max(0, -dy), nRowEnd = std::min(kGridSide, kGridSide - dy);
+    const int nColBegin = std::max(0, -dx), nColEnd = std::min(kGridSide, kGridSide - dx);
+    for (int i = nRowBegin; i < nRowEnd; ++i) {
+        const std::int32_t* pPrev = &m_pPrevGrid[kGridSide * i];
+        const std::int32_t* pNew = &m_pGrid[kGridSide * (i + dy) + dx];
+        for (int c = nColBegin; c < nColEnd; ++c) {
+            std::int32_t d = pPrev[c] - pNew[c];
             nSum += d * d;
-            ++nCount;
         }
-    return nCount > 0 ? static_cast<int>(nSum / nCount) : kNoCost;
+    }
+    const int nCount = (nRowEnd - nRowBegin) * (nColEnd - nColBegin);
+    return nCount > 0 ? nSum / nCount : kNoCost;
 }
 
 bool CMotionEstimator::EstimateMotion() {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CMotionEstimator {
 public:
@@ -36,7 +37,8 @@ public:
 
     // The frame geometry from the accepted media type: the block size is the
     // size divided by 20. False, with nothing changed, for a side below 20
-    // pixels (a block of no pixels) or above nMaxSide.
+    // pixels (a block of no pixels) or above nMaxSide. The only allocation of
+    // the pixel pass happens here.
     bool SetFrameSize(int nWidth, int nHeight);
     static constexpr int kMaxSide = 4096;
 
@@ -79,4 +81,6 @@ private:
     std::atomic<std::int32_t> m_nRingPos{0};
     std::atomic<std::int32_t> m_RingX[kRingSize] = {};
     std::atomic<std::int32_t> m_RingY[kRingSize] = {};
+    // Scratch of the grid's pass: one sum per used column, made with the frame size.
+    std::vector<std::uint32_t> m_vColumnSums;
 };

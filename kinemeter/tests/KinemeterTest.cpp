@@ -4,14 +4,14 @@
 
 #include "kinemeter/IKinemeter.h"
 #include "platform/com/Guid.h"
-#include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/FilterSetup.h"
-#include "platform/dshow/MediaSample.h"
 #include "platform/dshow/VideoCaptureFilter.h"
 #include "platform/registry/Registry.h"
+#include "tools/testsupport/EnvSetting.h"
 #include "tools/testsupport/Poll.h"
 #include "tools/testsupport/TempDeviceRoot.h"
+#include "tools/testsupport/TestSourceFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,45 +25,6 @@
 namespace {
 
 constexpr char16_t kClassKey[] = u"CLSID\\{5B5ABF32-B395-404C-834E-C638E9467741}";
-
-// A filter with one output pin of one type that delivers what the test gives it.
-class CTestSource : public CBaseFilter {
-public:
-    explicit CTestSource(const CMediaType& mt)
-        : CBaseFilter("test source", nullptr, GUID_NULL), m_pin(this, mt) {}
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
-
-    // One sample of nLength bytes (at most the frame) from the frame's bytes.
-    HRESULT Push(const std::vector<std::uint8_t>& frame, LONG nLength) {
-        IMediaSample* pSample = m_pool.GetSample(static_cast<LONG>(frame.size()));
-        BYTE* p = nullptr;
-        pSample->GetPointer(&p);
-        std::copy(frame.begin(), frame.end(), p);
-        pSample->SetActualDataLength(nLength);
-        HRESULT hr = m_pin.Deliver(pSample);
-        pSample->Release();
-        return hr;
-    }
-    HRESULT Push(const std::vector<std::uint8_t>& frame) { return Push(frame, static_cast<LONG>(frame.size())); }
-
-private:
-    class CPin : public CBaseOutputPin {
-    public:
-        CPin(CTestSource* pFilter, const CMediaType& mt) : CBaseOutputPin("test pin", pFilter, u"Out", u"Out"), m_type(mt) {}
-        HRESULT CheckMediaType(const CMediaType* pmt) override { return IsEqualMediaType(m_type, *pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
-        HRESULT GetMediaType(int i, CMediaType* pmt) override {
-            if (i != 0) return VFW_S_NO_MORE_ITEMS;
-            *pmt = m_type;
-            return S_OK;
-        }
-
-    private:
-        CMediaType m_type;
-    };
-    CPin m_pin;
-    CSamplePool m_pool;
-};
 
 std::vector<std::uint8_t> Frame(int nWidth, int nHeight, int nShift) {
     std::vector<std::uint8_t> v(static_cast<std::size_t>(nWidth) * nHeight * 2);
@@ -106,18 +67,9 @@ protected:
     // Registers, creates the filter and connects a test source of the type to its input.
     bool Connect(const CMediaType& mt) {
         if (m_pfnRegister() != S_OK || (m_pKinemeter = CreateKinemeter()) == nullptr) return false;
-        m_pSource = new CTestSource(mt);
+        m_pSource = new CTestSourceFilter(mt);
         m_pSource->NonDelegatingAddRef();
-        IBaseFilter* pFilter = nullptr;
-        m_pKinemeter->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&pFilter));
-        IPin* pIn = nullptr;
-        pFilter->FindPin(u"In", &pIn);
-        HRESULT hr = m_pSource->GetPin(0)->Connect(pIn, nullptr);
-        pIn->Release();
-        if (SUCCEEDED(hr)) hr = pFilter->Run(0);
-        if (SUCCEEDED(hr)) hr = m_pSource->Run(0);
-        pFilter->Release();
-        return SUCCEEDED(hr);
+        return SUCCEEDED(m_pSource->ConnectAndRun(Filter()));
     }
 
     IBaseFilter* Filter() {
@@ -133,7 +85,7 @@ protected:
     PFNDLLREGISTERSERVER m_pfnUnregister = nullptr;
     PFNDLLCANUNLOADNOW m_pfnCanUnload = nullptr;
     IKinemeter* m_pKinemeter = nullptr;
-    CTestSource* m_pSource = nullptr;
+    CTestSourceFilter* m_pSource = nullptr;
 };
 
 std::u16string ReadString(const std::u16string& strKey, LPCWSTR pszValue) {
@@ -245,7 +197,7 @@ TEST_F(KinemeterTest, ConnectsToAnRgb565CameraButNotToA24BitOne) {
     for (const Case& c : {Case{"synthetic:320x240-rgb565", true}, Case{"synthetic:320x240-rgb24", false},
                           Case{"synthetic:320x240-yuy2", false}}) {
         SCOPED_TRACE(c.m_pszCamera);
-        setenv("MOXEL_CAMERA", c.m_pszCamera, 1);
+        CEnvSetting camera("MOXEL_CAMERA", c.m_pszCamera);
         IBaseFilter* pCapture = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_VideoCapture, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                    reinterpret_cast<void**>(&pCapture)), S_OK);
@@ -277,7 +229,6 @@ TEST_F(KinemeterTest, ConnectsToAnRgb565CameraButNotToA24BitOne) {
         pIn->Disconnect();
         for (IUnknown* p : std::initializer_list<IUnknown*>{pIn, pOut, pFilter, pKinemeter, pCapture}) p->Release();
     }
-    unsetenv("MOXEL_CAMERA");
 }
 
 TEST_F(KinemeterTest, SignalsFramesAtRestAndPassesShortSamplesUnmeasured) {

@@ -25,12 +25,12 @@ void FitSize(int nWidth, int nHeight, int nMaxW, int nMaxH, int* pnW, int* pnH) 
 }
 
 int PictureMsSetting() {
-    const char* psz = std::getenv("MOXEL_FRAME_MS");
+    const char* psz = std::getenv("MOXEL_FRAME_TIME");
     if (psz == nullptr || *psz == 0) return CFrameFolder::kDefaultPictureMs;
     char* pEnd = nullptr;
     long n = std::strtol(psz, &pEnd, 10);
     if (*pEnd != 0 || n <= 0 || n > kMaxPictureMs) {
-        std::fprintf(stderr, "moxel: MOXEL_FRAME_MS \"%s\" is no time in milliseconds; %d is used\n", psz,
+        std::fprintf(stderr, "moxel: MOXEL_FRAME_TIME \"%s\" is no time in milliseconds; %d is used\n", psz,
                      CFrameFolder::kDefaultPictureMs);
         return CFrameFolder::kDefaultPictureMs;
     }
@@ -60,7 +60,7 @@ void FitInto(const CLuminanceImage& image, CPicture& picture) {
     }
 }
 
-// When the first folder camera of the process was made.
+// When the first folder camera of the process delivered its first frame.
 std::chrono::steady_clock::time_point FolderEpoch() {
     static const std::chrono::steady_clock::time_point s_tEpoch = std::chrono::steady_clock::now();
     return s_tEpoch;
@@ -104,7 +104,6 @@ std::unique_ptr<CFrameFolder> CFrameFolder::Open(const std::string& strFolder, s
         if (nFitW != nW || nFitH != nH) pFolder->m_vFormats.push_back({EPixelFormat::Rgb565, nFitW, nFitH, true});
     }
     pFolder->m_nPictureMs = PictureMsSetting();
-    FolderEpoch();
     return pFolder;
 }
 
@@ -137,7 +136,7 @@ EFrameResult CFrameFolder::ReadFrame(std::uint8_t* pFrame, std::size_t cbFrame, 
     if (!m_bStarted || cbFrame < CaptureFrameBytes(m_format)) return EFrameResult::Ended;
     if (!m_clock.WaitForNextFrame(nTimeoutMs)) return EFrameResult::Timeout;
     auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FolderEpoch()).count();
-    std::size_t nIndex = static_cast<std::size_t>(nMs / m_nPictureMs) % m_vFiles.size();
+    std::size_t nIndex = std::min(static_cast<std::size_t>(nMs / m_nPictureMs), m_vFiles.size() - 1);
     if (nIndex != m_nShown) ShowPicture(nIndex);
     WritePictureFrame(m_picture, m_format.m_ePixels, pFrame);
     return EFrameResult::Frame;

@@ -1,9 +1,11 @@
 #pragma once
 // A camera that shows the image files of a folder (PNG, JPEG, PGM), in name
-// order, each for a while as a picture at rest, then the next, and after the
-// last the first again. It follows the clock of the process: the picture in
-// view is the one whose time has come since the first folder camera was made,
-// so a camera made again (after a dialog) goes on with the sequence.
+// order, each for MOXEL_FRAME_TIME milliseconds (3000 by default) as a
+// picture at rest, then the next; the last one stays. The time runs from the
+// first frame any folder camera of the process delivers and goes on while the
+// camera is released, as the world in front of a camera does: a camera made
+// again (the graph is rebuilt after every dialog) shows the picture of that
+// moment.
 //
 // Files that cannot be read are left out (each reported once on standard
 // error); a folder without one readable image cannot be opened. The formats
@@ -31,8 +33,8 @@ public:
     bool SetControl(ECameraControl, long) override { return false; }
     bool GetControl(ECameraControl, long*) override { return false; }
 
-    // How long each picture stays: MOXEL_FRAME_MS, else this.
-    static constexpr int kDefaultPictureMs = 2000;
+    // How long each picture stays: MOXEL_FRAME_TIME, else this.
+    static constexpr int kDefaultPictureMs = 3000;
     static constexpr int kFramesPerSecond = 15;
 
 private:

@@ -103,8 +103,13 @@ int PositiveModulo(int n, int m) { return ((n % m) + m) % m; }
 // Where the camera looks at a scene time: the centre of the picture in table units.
 void ViewCentre(double fSceneMs, double* pX, double* pY) {
     int nCard = CSyntheticScene::CardAt(fSceneMs);
-    double fPhase = fSceneMs - nCard * CSyntheticScene::kCardMs;
+    double fPhase = fSceneMs - CSyntheticScene::kLeadInMs - nCard * CSyntheticScene::kCardMs;
     *pY = 0;
+    if (nCard < 0) {
+        // The bare table where a card before the first would lie.
+        *pX = CardX(-1);
+        return;
+    }
     if (fPhase < CSyntheticScene::kApproachMs) {
         double f = SmoothStep(fPhase / CSyntheticScene::kApproachMs);
         *pX = CardX(nCard - 1) + (CardX(nCard) - CardX(nCard - 1)) * f;
@@ -152,6 +157,7 @@ CRgb TableColour(double tx, double ty) {
 
 CRgb SceneColour(double tx, double ty, double fAspect) {
     int nCard = static_cast<int>(std::lround(-tx / kCardSpacing));
+    if (nCard < 0) return TableColour(tx, ty);
     const CSceneCode& code = s_SceneCodes[PositiveModulo(nCard, s_nSceneCodes)];
     switch (CardSurface(code, fAspect, tx - CardX(nCard), ty)) {
     case ESurface::Ink: return kInk;
@@ -184,7 +190,10 @@ double CSyntheticScene::SceneMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clock.m_tEpoch).count();
 }
 
-int CSyntheticScene::CardAt(double fSceneMs) { return static_cast<int>(std::floor(fSceneMs / kCardMs)); }
+int CSyntheticScene::CardAt(double fSceneMs) {
+    if (fSceneMs < kLeadInMs) return -1;
+    return static_cast<int>(std::floor((fSceneMs - kLeadInMs) / kCardMs));
+}
 
 bool CSyntheticScene::Start(std::size_t nFormat, std::string& strError) {
     if (nFormat >= m_vFormats.size()) {
@@ -194,14 +203,17 @@ bool CSyntheticScene::Start(std::size_t nFormat, std::string& strError) {
     m_format = m_vFormats[nFormat];
     m_picture.Resize(m_format.m_nWidth, m_format.m_nHeight);
     {
-        // A card already at rest was in view before: move on to the next one now.
+        // A card already in view may have been read: the camera is on its way
+        // to the next one, halfway there, where neither can be read. (A new
+        // motion filter counts its first frames as at rest.)
         CSceneClock& clock = SceneClock();
         std::lock_guard lock(clock.m_mutex);
         double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clock.m_tEpoch).count();
-        double fPhase = fMs - CardAt(fMs) * kCardMs;
-        if (fPhase >= kApproachMs + kShakeMs)
+        int nCard = CardAt(fMs);
+        double fPhase = fMs - kLeadInMs - nCard * kCardMs;
+        if (nCard >= 0 && fPhase >= kInViewMs)
             clock.m_tEpoch -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double, std::milli>(kCardMs - fPhase));
+                std::chrono::duration<double, std::milli>(kCardMs - fPhase + kApproachMs / 2));
     }
     m_clock.Restart();
     m_bStarted = true;

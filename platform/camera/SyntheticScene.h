@@ -3,15 +3,18 @@
 // camera to the results screen runs on a machine without a camera.
 //
 // The camera looks down at a wooden table on which cards with the sample codes
-// of SceneCodes.h lie in a row. It moves from one card to the next (the
-// picture slides sideways), shakes a little as a hand would, and then holds
+// of SceneCodes.h lie in a row. It first rests over the bare table for a few
+// seconds (while the program shows its splash screen), then moves from one
+// card to the next (the picture slides sideways, its content to the right, as
+// when the phone moves left), shakes a little as a hand would, and holds
 // still over the card for a while; then on to the next card, and after the
 // last one the first comes again. Sensor noise is added to every frame.
 //
 // The scene follows the clock of the process, not the frame count: a camera
 // started again (the graph is rebuilt after every dialog) goes on where the
-// scene is now, and if the card in view was already at rest it moves on to
-// the next one at once, so the code just read is not shown again.
+// scene is now, and if the card was already in view (its code may have been
+// read while it shook, since shakes that cancel out count as rest) it is
+// halfway to the next one at once, so the code just read is not shown again.
 //
 // It has a focus range (0 to 100) and a zoom range (0 to 10), which it only
 // remembers: the picture stays sharp and its size stays.
@@ -38,14 +41,18 @@ public:
     // The scene's picture at a scene time, for tests and for the frames above.
     static void Render(double fSceneMs, std::uint32_t nNoiseSeed, CPicture& picture);
 
-    // Timing of one card: moving there, shaking, at rest.
+    // The bare table before the first card; then the timing of each card:
+    // moving there, shaking, at rest.
+    static constexpr double kLeadInMs = 3000;
     static constexpr double kApproachMs = 1400;
     static constexpr double kShakeMs = 700;
     static constexpr double kRestMs = 2600;
     static constexpr double kCardMs = kApproachMs + kShakeMs + kRestMs;
+    // From this far into the approach the card is almost still and whole in view.
+    static constexpr double kInViewMs = kApproachMs * 0.7;
     static constexpr int kFramesPerSecond = 15;
 
-    // The scene time now, and the card shown at a scene time.
+    // The scene time now, and the card shown at a scene time (-1 for the bare table).
     static double SceneMs();
     static int CardAt(double fSceneMs);
 

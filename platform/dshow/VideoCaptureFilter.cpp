@@ -50,22 +50,23 @@ public:
         return S_OK;
     }
 
-    // The format chosen with SetFormat comes first, then the camera's own order.
+    // Once a format is set, it is the only one the pin offers or accepts;
+    // before, the camera's formats in its own order.
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override {
         const std::vector<CCaptureFormat>* pFormats = Formats();
         if (pFormats == nullptr || iPosition < 0) return VFW_S_NO_MORE_ITEMS;
         if (m_nChosen >= 0) {
-            if (iPosition == 0) {
-                *pmt = FormatType((*pFormats)[m_nChosen]);
-                return S_OK;
-            }
-            --iPosition;
+            if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+            iPosition = m_nChosen;
         }
         if (static_cast<std::size_t>(iPosition) >= pFormats->size()) return VFW_S_NO_MORE_ITEMS;
         *pmt = FormatType((*pFormats)[iPosition]);
         return S_OK;
     }
-    HRESULT CheckMediaType(const CMediaType* pmt) override { return FindFormat(*pmt) >= 0 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED; }
+    HRESULT CheckMediaType(const CMediaType* pmt) override {
+        int nFormat = FindFormat(*pmt);
+        return nFormat >= 0 && (m_nChosen < 0 || nFormat == m_nChosen) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
 
     HRESULT SetFormat(AM_MEDIA_TYPE* pmt) override {
         if (pmt == nullptr) return E_POINTER;

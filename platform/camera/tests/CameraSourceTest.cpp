@@ -117,8 +117,12 @@ TEST(CameraSpecTest, NamesTheCamerasItKnowsAndRefusesTheRest) {
 
 // The scene time at which card nCard has been at rest for fRestMs.
 double AtRest(int nCard, double fRestMs) {
-    return nCard * CSyntheticScene::kCardMs + CSyntheticScene::kApproachMs + CSyntheticScene::kShakeMs + fRestMs;
+    return CSyntheticScene::kLeadInMs + nCard * CSyntheticScene::kCardMs + CSyntheticScene::kApproachMs +
+           CSyntheticScene::kShakeMs + fRestMs;
 }
+
+// The scene time a card's approach begins.
+double Approaching(int nCard) { return CSyntheticScene::kLeadInMs + nCard * CSyntheticScene::kCardMs; }
 
 TEST(SyntheticSceneTest, EveryCardAtRestIsReadThroughTheGraphsConversions) {
     CSyntheticScene scene({});
@@ -128,6 +132,10 @@ TEST(SyntheticSceneTest, EveryCardAtRestIsReadThroughTheGraphsConversions) {
     CPicture picture;
     picture.Resize(format.m_nWidth, format.m_nHeight);
     std::vector<std::uint8_t> frame(CaptureFrameBytes(format));
+    // First the bare table, while the program shows its splash screen.
+    CSyntheticScene::Render(CSyntheticScene::kLeadInMs / 2, 7, picture);
+    WritePictureFrame(picture, format.m_ePixels, frame.data());
+    EXPECT_EQ(ReadCode(frame, format), "(nothing)");
     for (int nCard = 0; nCard < 6; ++nCard) {
         SCOPED_TRACE(nCard);
         CSyntheticScene::Render(AtRest(nCard, 200), 7, picture);
@@ -148,14 +156,14 @@ TEST(SyntheticSceneTest, ThePictureMovesWhileApproachingAndComesToRest) {
     int nStillFrames = 0, nFirstStill = -1;
     bool bMovedWhileApproaching = false;
     std::uint32_t nSeed = 1;
-    for (double t = CSyntheticScene::kCardMs + CSyntheticScene::kApproachMs / 2; t < AtRest(1, 1000); t += fFrameMs) {
+    for (double t = Approaching(1) + CSyntheticScene::kApproachMs / 2; t < AtRest(1, 1000); t += fFrameMs) {
         CSyntheticScene::Render(t, ++nSeed, picture);
         WritePictureFrame(picture, EPixelFormat::Rgb565, frame.data());
         motion.ComputeGrid(frame.data());
         bool bStill = motion.EstimateMotion();
         std::int32_t nX = 0, nY = 0;
         motion.GetMotion(&nX, &nY);
-        if (t < CSyntheticScene::kCardMs + CSyntheticScene::kApproachMs && nX != 0) bMovedWhileApproaching = true;
+        if (t < Approaching(1) + CSyntheticScene::kApproachMs && nX > 0) bMovedWhileApproaching = true;
         if (t >= AtRest(1, 0) && bStill) {
             ++nStillFrames;
             if (nFirstStill < 0) nFirstStill = static_cast<int>((t - AtRest(1, 0)) / fFrameMs);
@@ -170,17 +178,27 @@ TEST(SyntheticSceneTest, ThePictureMovesWhileApproachingAndComesToRest) {
 TEST(SyntheticSceneTest, AStartedCameraMovesOnFromACardAlreadyAtRest) {
     CSyntheticScene scene({});
     std::string strError;
-    // Wait (bounded) for a card to be at rest, as it is when a dialog opens over it.
+    // Wait (bounded) for a card to be at rest, as it is when a dialog opens over
+    // it (after the bare table of the first seconds).
     ASSERT_TRUE(PollUntil([] {
         double t = CSyntheticScene::SceneMs();
-        return t - CSyntheticScene::CardAt(t) * CSyntheticScene::kCardMs >
-               CSyntheticScene::kApproachMs + CSyntheticScene::kShakeMs + 100;
+        int nCard = CSyntheticScene::CardAt(t);
+        return nCard >= 0 && t - Approaching(nCard) > CSyntheticScene::kApproachMs + CSyntheticScene::kShakeMs + 100;
     }));
     int nCard = CSyntheticScene::CardAt(CSyntheticScene::SceneMs());
     ASSERT_TRUE(scene.Start(1, strError)) << strError;
     double t = CSyntheticScene::SceneMs();
     EXPECT_EQ(CSyntheticScene::CardAt(t), nCard + 1);
-    EXPECT_LT(t - CSyntheticScene::CardAt(t) * CSyntheticScene::kCardMs, CSyntheticScene::kApproachMs);
+    // Halfway there: neither card can be read (a new motion filter takes its
+    // first frames as still).
+    EXPECT_GE(t - Approaching(CSyntheticScene::CardAt(t)), CSyntheticScene::kApproachMs / 2);
+    EXPECT_LT(t - Approaching(CSyntheticScene::CardAt(t)), CSyntheticScene::kInViewMs);
+    CPicture picture;
+    picture.Resize(scene.Formats()[1].m_nWidth, scene.Formats()[1].m_nHeight);
+    std::vector<std::uint8_t> halfway(CaptureFrameBytes(scene.Formats()[1]));
+    CSyntheticScene::Render(t, 3, picture);
+    WritePictureFrame(picture, EPixelFormat::Yuy2, halfway.data());
+    EXPECT_EQ(ReadCode(halfway, scene.Formats()[1]), "(nothing)");
     std::vector<std::uint8_t> frame(CaptureFrameBytes(scene.Formats()[1]));
     EXPECT_EQ(scene.ReadFrame(frame.data(), frame.size(), 1000), EFrameResult::Frame);
     EXPECT_EQ(scene.ReadFrame(frame.data(), frame.size() - 1, 1000), EFrameResult::Ended);
@@ -190,9 +208,9 @@ class FolderTest : public testing::Test {
 protected:
     void SetUp() override {
         m_folder = m_root.MakeFolder("codes");
-        setenv("MOXEL_FRAME_MS", "150", 1);
+        setenv("MOXEL_FRAME_TIME", "150", 1);
     }
-    void TearDown() override { unsetenv("MOXEL_FRAME_MS"); }
+    void TearDown() override { unsetenv("MOXEL_FRAME_TIME"); }
 
     void WriteGrey(const std::string& strName, int nWidth, int nHeight, std::uint8_t nGrey) {
         std::vector<std::uint8_t> v(static_cast<std::size_t>(nWidth) * nHeight, nGrey);
@@ -224,7 +242,7 @@ TEST_F(FolderTest, ShowsReadableImagesInTurnInTheFirstImagesFormats) {
     ASSERT_TRUE(pFolder->Start(0, strError));
     std::vector<std::uint8_t> frame(CaptureFrameBytes(vFormats[0]));
     std::set<int> seen;
-    // Both readable pictures come in turn: dark (the first) and light (fitted, on white).
+    // Both readable pictures come in turn: dark (the first), then light (fitted, on white), which stays.
     ASSERT_TRUE(PollUntil([&] {
         if (pFolder->ReadFrame(frame.data(), frame.size(), 100) != EFrameResult::Frame) return false;
         unsigned p = frame[2 * (150 * 400 + 200)] | (frame[2 * (150 * 400 + 200) + 1] << 8);

@@ -5,32 +5,17 @@
 
 #include "platform/com/Unknown.h"
 #include "platform/dshow/CaptureControl.h"
+#include "tools/testsupport/EnvSetting.h"
 #include "tools/testsupport/TempDeviceRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-// Sets MOXEL_CAMERA while it lives; the old value comes back afterwards.
-class CCameraSetting {
+// The camera the device has while it lives.
+class CCameraSetting : public CEnvSetting {
 public:
-    explicit CCameraSetting(const std::string& strCamera) {
-        const char* psz = std::getenv("MOXEL_CAMERA");
-        m_bHad = psz != nullptr;
-        if (m_bHad) m_strOld = psz;
-        setenv("MOXEL_CAMERA", strCamera.c_str(), 1);
-    }
-    ~CCameraSetting() {
-        if (m_bHad) setenv("MOXEL_CAMERA", m_strOld.c_str(), 1);
-        else unsetenv("MOXEL_CAMERA");
-    }
-    CCameraSetting(const CCameraSetting&) = delete;
-    CCameraSetting& operator=(const CCameraSetting&) = delete;
-
-private:
-    bool m_bHad = false;
-    std::string m_strOld;
+    explicit CCameraSetting(const std::string& strCamera) : CEnvSetting("MOXEL_CAMERA", strCamera) {}
 };
 
 // A bag with one property: "VCapName", the camera's legacy name.
