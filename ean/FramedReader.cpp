@@ -62,6 +62,13 @@ constexpr float kGroupSlack = 1.5f;
 constexpr float kMaxMatchError = 1.5f;
 constexpr float kMinMatchMargin = 0.5f;
 
+// The looser limits of a plain match: a group may lie two modules from its
+// pattern in all, and need only lie 0.3 module nearer to it than to the next one.
+// Blur and ink spread push whole lines that far; a reading that needs them is
+// backed by more lines than a clear one.
+constexpr float kMaxPlainMatchError = 2.0f;
+constexpr float kMinPlainMargin = 0.3f;
+
 // At most this many of the twelve groups may be matched against widths learnt
 // from the others: the learning needs a clear majority of the line.
 constexpr int kMaxCalibratedGroups = 4;
@@ -116,34 +123,25 @@ bool FitsSymbolFrame(const EANRun* pRuns) {
     return true;
 }
 
-// Whether the runs hold enough runs for a symbol frame and such a start guard.
-bool ShowsQuietGuard(const std::vector<EANRun>& vRuns) {
-    const long long nRuns = static_cast<long long>(vRuns.size());
-    if (nRuns < kSymbolRuns + 2) return false;
-    for (long long i = 1; i + kGuardRuns < nRuns; ++i) {
-        const float fModule = static_cast<float>(vRuns[i].length + vRuns[i + 1].length + vRuns[i + 2].length) /
-                              static_cast<float>(kGuardRuns);
-        if (FitsGuardTightly(&vRuns[i]) && Modules(vRuns[i - 1].length, fModule) >= kHintQuietModules) return true;
-    }
-    return false;
-}
-
 // Decodes the frame at nGuard in whichever direction the code lies; a frame that
 // reads validly both ways is refused as ambiguous.
-bool ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
+EClarity ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EClarity eNeeded, EANCode& code) {
     int nValid = 0;
     EANCode found;
+    EClarity eFound = EClarity::None;
     for (bool bBackward : {false, true}) {
         CDigits digits = {};
         EANCode candidate;
-        if (ReadFramedDigits(vRuns, nGuard, bBackward, digits) && CheckAndCompose(digits, candidate)) {
+        const EClarity eClarity = ReadFramedDigits(vRuns, nGuard, bBackward, eNeeded, digits);
+        if (eClarity != EClarity::None && CheckAndCompose(digits, candidate)) {
             found = candidate;
+            eFound = eClarity;
             ++nValid;
         }
     }
-    if (nValid != 1) return false;
+    if (nValid != 1) return EClarity::None;
     code = found;
-    return true;
+    return eFound;
 }
 
 // Expected width in modules of an element of m modules (index m, 1..4), for bars
@@ -164,11 +162,16 @@ bool ScaleGroup(const EANRun* pGroup, int nStep, bool bLeft, float (&fWidths)[kR
     return true;
 }
 
-// Pattern number of the scaled group against the expected element widths, or -1
-// when none fits clearly (see kMaxMatchError).
-int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidths& expected) {
+// A group's nearest pattern against expected element widths, and how clearly.
+struct CScaledMatch {
+    int nPattern;  // -1: none within the plain limits
+    EClarity eClarity;
+};
+
+// The scaled group against the expected element widths.
+CScaledMatch MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidths& expected) {
     float fWidths[kRunsPerDigit];
-    if (!ScaleGroup(pGroup, nStep, bLeft, fWidths)) return -1;
+    if (!ScaleGroup(pGroup, nStep, bLeft, fWidths)) return {-1, EClarity::None};
     int nBest = -1;
     float fBest = 1.0e9f;
     float fSecond = 1.0e9f;
@@ -186,18 +189,86 @@ int MatchAgainst(const EANRun* pGroup, int nStep, bool bLeft, const ElementWidth
             fSecond = fError;
         }
     }
-    if (fBest > kMaxMatchError || fSecond - fBest < kMinMatchMargin) return -1;
-    return nBest;
+    if (fBest <= kMaxMatchError && fSecond - fBest >= kMinMatchMargin) return {nBest, EClarity::Clear};
+    if (fBest <= kMaxPlainMatchError && fSecond - fBest >= kMinPlainMargin) return {nBest, EClarity::Plain};
+    return {-1, EClarity::None};
+}
+
+// The edge-to-similar-edge widths of a group: from the leading edge of its first
+// element to that of its third, and from its second to its fourth. Ink spread and
+// blur move both edges of such a pair alike, so these widths keep their module
+// counts where the widths of single elements do not.
+struct CEdgePair {
+    int n1;
+    int n2;
+};
+constexpr CEdgePair EdgePairOf(int nPattern) {
+    const std::uint8_t* w = PatternWidths(nPattern);
+    return {w[0] + w[1], w[1] + w[2]};
+}
+
+// An edge-to-similar-edge width is clear within this many modules of a whole
+// number; halfway between two (0.5) it could be either.
+constexpr float kMaxPairError = 0.3f;
+
+// Two patterns of a set share their pair widths (1 and 7, 2 and 8); their bars
+// differ by two modules in all, and the group's bars must lie at least this far
+// from halfway between.
+constexpr float kMinBarMargin = 0.4f;
+
+// The bars of a group in reading order: the second and fourth element of a left-
+// hand group, which starts with a space, the first and third of a right-hand one.
+float BarsOf(const float (&fWidths)[kRunsPerDigit], bool bLeft) {
+    return bLeft ? fWidths[1] + fWidths[3] : fWidths[0] + fWidths[2];
+}
+
+// Pattern number of the group by its edge-to-similar-edge widths, or -1 when they
+// are not clear.
+int MatchEdgePairs(const EANRun* pGroup, int nStep, bool bLeft) {
+    float fWidths[kRunsPerDigit];
+    if (!ScaleGroup(pGroup, nStep, bLeft, fWidths)) return -1;
+    const float f1 = fWidths[0] + fWidths[1];
+    const float f2 = fWidths[1] + fWidths[2];
+    const int n1 = static_cast<int>(f1 + 0.5f);
+    const int n2 = static_cast<int>(f2 + 0.5f);
+    if (std::fabs(f1 - static_cast<float>(n1)) > kMaxPairError || std::fabs(f2 - static_cast<float>(n2)) > kMaxPairError)
+        return -1;
+    const float fBars = BarsOf(fWidths, bLeft);
+    int nFound = -1;
+    float fFoundBars = 0.0f;
+    const int nPatterns = bLeft ? kPatterns : kEvenSet;
+    for (int p = 0; p < nPatterns; ++p) {
+        const CEdgePair pair = EdgePairOf(p);
+        if (pair.n1 != n1 || pair.n2 != n2) continue;
+        const std::uint8_t* w = PatternWidths(p);
+        const float fPattern[kRunsPerDigit] = {static_cast<float>(w[0]), static_cast<float>(w[1]),
+                                               static_cast<float>(w[2]), static_cast<float>(w[3])};
+        const float fPatternBars = BarsOf(fPattern, bLeft);
+        if (nFound < 0) {
+            nFound = p;
+            fFoundBars = fPatternBars;
+            continue;
+        }
+        const float fHalfway = 0.5f * (fFoundBars + fPatternBars);
+        if (std::fabs(fBars - fHalfway) < kMinBarMargin) return -1;
+        if ((fBars > fHalfway) == (fPatternBars > fFoundBars)) nFound = p;
+    }
+    return nFound;
 }
 
 }  // namespace
 
 EFramedReading ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers) {
     bool bQuietGuard = false;
+    int nSmoothed = -1;  // the smoothing radius of the cut before, whose extremes the next cut may take
     for (const CRunCut& cut : s_cuts) {
-        if (!ExtractBarRuns(vSamples, cut, buffers)) return EFramedReading::Nothing;
+        if (cut.nSmoothRadius == nSmoothed)
+            RecutBarRuns(cut.nEnvelope, buffers);
+        else if (!ExtractBarRuns(vSamples, cut, buffers))
+            return EFramedReading::Nothing;
+        nSmoothed = cut.nSmoothRadius;
         bQuietGuard = bQuietGuard || ShowsQuietGuard(buffers.vRuns);
-        if (ReadFramedRuns(buffers.vRuns, code)) return EFramedReading::Code;
+        if (ReadFramedRuns(buffers.vRuns, EClarity::Clear, code) != EClarity::None) return EFramedReading::Code;
     }
     return bQuietGuard ? EFramedReading::QuietGuard : EFramedReading::Nothing;
 }
@@ -207,12 +278,24 @@ bool ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
     return ReadFramedLine(vSamples, code, buffers) == EFramedReading::Code;
 }
 
-bool ReadFramedRuns(std::vector<EANRun>& vRuns, EANCode& code) {
+EClarity ReadFramedRuns(std::vector<EANRun>& vRuns, EClarity eNeeded, EANCode& code) {
     // The frame search looks at lengths only, so turning the runs over for one
     // candidate leaves the search as it was.
     for (int g = FindFramedGuard(vRuns, 1); g >= 0; g = FindFramedGuard(vRuns, g + 1)) {
         if (vRuns[g].colour == kLight) TurnOver(vRuns);
-        if (ReadFrame(vRuns, g, code)) return true;
+        const EClarity eClarity = ReadFrame(vRuns, g, eNeeded, code);
+        if (eClarity != EClarity::None) return eClarity;
+    }
+    return EClarity::None;
+}
+
+bool ShowsQuietGuard(const std::vector<EANRun>& vRuns) {
+    const long long nRuns = static_cast<long long>(vRuns.size());
+    if (nRuns < kSymbolRuns + 2) return false;
+    for (long long i = 1; i + kGuardRuns < nRuns; ++i) {
+        const float fModule = static_cast<float>(vRuns[i].length + vRuns[i + 1].length + vRuns[i + 2].length) /
+                              static_cast<float>(kGuardRuns);
+        if (FitsGuardTightly(&vRuns[i]) && Modules(vRuns[i - 1].length, fModule) >= kHintQuietModules) return true;
     }
     return false;
 }
@@ -230,9 +313,11 @@ int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     return -1;
 }
 
-bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, CDigits& digits) {
+EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, EClarity eNeeded,
+                          CDigits& digits) {
+    if (eNeeded == EClarity::None) eNeeded = EClarity::Plain;
     if (nGuard < 1 || static_cast<long long>(nGuard) + kSymbolRuns >= static_cast<long long>(vRuns.size()))
-        return false;
+        return EClarity::None;
     // Forward, the left half comes first along the line. Backward, the line meets
     // the right half first, every group from its far end.
     const int nStep = bBackward ? -1 : 1;
@@ -240,8 +325,10 @@ bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackwa
         const EANRun* pFirst;
         bool bLeft;
         int nDigit;
+        bool bByElements;  // matched by its element widths, which the learning below takes
     };
     Group groups[2 * kDigitsPerHalf];
+    EClarity eReading = EClarity::Clear;
     int nUnread = 0;
     for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
         const int nFirst = nGuard + GroupStart(nGroup);
@@ -249,11 +336,19 @@ bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackwa
         group.pFirst = &vRuns[bBackward ? nFirst + kRunsPerDigit - 1 : nFirst];
         group.bLeft = (nGroup < kDigitsPerHalf) != bBackward;
         group.nDigit = bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1;
-        digits[group.nDigit] = MatchScaledDigit(group.pFirst, nStep, group.bLeft);
-        if (digits[group.nDigit] < 0) ++nUnread;
+        // The element widths first; where they do not match clearly enough, the
+        // edge-to-similar-edge widths.
+        CScaledMatch match = MatchAgainst(group.pFirst, nStep, group.bLeft, s_nominalWidths);
+        group.bByElements = match.eClarity >= eNeeded;
+        const int nPairs = group.bByElements ? -1 : MatchEdgePairs(group.pFirst, nStep, group.bLeft);
+        if (nPairs >= 0) match = {nPairs, EClarity::Clear};
+        if (match.eClarity < eNeeded) match.nPattern = -1;
+        digits[group.nDigit] = match.nPattern;
+        if (match.nPattern < 0) ++nUnread;
+        else if (match.eClarity < eReading) eReading = match.eClarity;
     }
-    if (nUnread == 0) return true;
-    if (nUnread > kMaxCalibratedGroups) return false;
+    if (nUnread == 0) return eReading;
+    if (nUnread > kMaxCalibratedGroups) return EClarity::None;
 
     // Blur widens narrow elements and narrows wide ones alike all along a line:
     // learn how wide each width comes out in the groups that matched, and match
@@ -261,8 +356,8 @@ bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackwa
     ElementWidths learnt = {};
     int nCounts[2][kWidestElement + 1] = {};
     for (const Group& group : groups) {
-        if (digits[group.nDigit] < 0) continue;
-        float fWidths[kRunsPerDigit];
+        if (!group.bByElements) continue;
+        float fWidths[kRunsPerDigit] = {};
         ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
         const std::uint8_t* pPattern = PatternWidths(digits[group.nDigit]);
         for (int k = 0; k < kRunsPerDigit; ++k) {
@@ -276,14 +371,34 @@ bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackwa
             learnt[c][m] = nCounts[c][m] > 0 ? learnt[c][m] / static_cast<float>(nCounts[c][m]) : s_nominalWidths[c][m];
     for (const Group& group : groups) {
         if (digits[group.nDigit] >= 0) continue;
-        digits[group.nDigit] = MatchAgainst(group.pFirst, nStep, group.bLeft, learnt);
-        if (digits[group.nDigit] < 0) return false;
+        const CScaledMatch match = MatchAgainst(group.pFirst, nStep, group.bLeft, learnt);
+        if (match.eClarity < eNeeded) return EClarity::None;
+        digits[group.nDigit] = match.nPattern;
+        if (match.eClarity < eReading) eReading = match.eClarity;
     }
-    return true;
+    return eReading;
 }
 
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {
-    return MatchAgainst(pGroup, nStep, bLeft, s_nominalWidths);
+    const CScaledMatch match = MatchAgainst(pGroup, nStep, bLeft, s_nominalWidths);
+    return match.eClarity == EClarity::Clear ? match.nPattern : -1;
+}
+
+int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& code, EANLineBuffers& buffers) {
+    EANCode read;
+    if (ExtractBarRuns(vSamples, kUsualCut, buffers)) {
+        std::vector<EANRun> vRuns = buffers.vRuns;
+        if (ReadRuns(vRuns, read) && read == code) return FindStartGuard(buffers.vRuns);
+    }
+    for (const CRunCut& cut : s_cuts) {
+        if (!ExtractBarRuns(vSamples, cut, buffers)) return -1;
+        for (int g = FindFramedGuard(buffers.vRuns, 1); g >= 0; g = FindFramedGuard(buffers.vRuns, g + 1)) {
+            std::vector<EANRun> vRuns = buffers.vRuns;
+            if (vRuns[g].colour == kLight) TurnOver(vRuns);
+            if (ReadFrame(vRuns, g, EClarity::Plain, read) != EClarity::None && read == code) return g;
+        }
+    }
+    return -1;
 }
 
 }  // namespace ean

@@ -78,29 +78,51 @@ bool CheckAndCompose(CDigits& digits, EANCode& code);
 // samplings of such a line, and more lines beside it, may still read it.
 enum class EFramedReading { Code, QuietGuard, Nothing };
 
+// How clearly the groups of a framed reading matched their patterns. Clear: each
+// group by its edge-to-similar-edge widths, or within a module and a half of its
+// pattern and half a module nearer to it than to any other. Plain: each at least
+// within looser limits, which blur and ink spread call for, and which a caller
+// must back with more lines.
+enum class EClarity { None, Plain, Clear };
+
 // The framed reading of a line: the runs cut with smoothing windows narrower than
 // the usual one, then with thresholds from a wider envelope of extremes, until one
-// of them gives a code.
+// of them gives a code whose groups all match clearly.
 EFramedReading ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers);
 bool ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code);
-// The code of the first symbol frame in the runs that reads in exactly one
-// direction. The runs are turned over in place where a frame is light on dark.
-bool ReadFramedRuns(std::vector<EANRun>& vRuns, EANCode& code);
+// The code of the first symbol frame in the runs that reads, at least as clearly
+// as eNeeded, in exactly one direction; None when there is none. The runs are
+// turned over in place where a frame is light on dark.
+EClarity ReadFramedRuns(std::vector<EANRun>& vRuns, EClarity eNeeded, EANCode& code);
 // Whether the line, cut without smoothing, gives runs enough for a symbol frame and
 // a quiet zone on either side. The framed reading smooths less than the usual one
 // but still smooths, which merges edges: a line that fails here has given it no
 // code on any frame we hold, so it is not read that way.
 bool CutsSymbolRuns(const std::vector<std::uint8_t>& vSamples, EANLineBuffers& buffers);
+// Whether the runs hold runs enough for a symbol frame and a start guard behind a
+// quiet zone somewhere: what any symbol on the line would show, and texture and
+// noise seldom do. Looser than a frame, so a line that shows it is worth reading
+// more finely.
+bool ShowsQuietGuard(const std::vector<EANRun>& vRuns);
 // Index of the first run at or after nFrom that starts a symbol frame, or -1.
 int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom);
 // Reads the twelve groups of the frame at nGuard, the code lying forward along the
-// line or (bBackward) the other way round; fills digits[1..12]. Up to four groups
-// that match no pattern clearly are matched against the element widths learnt from
-// the clear ones.
-bool ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, CDigits& digits);
+// line or (bBackward) the other way round, into digits[1..12], each group at least
+// as clearly as eNeeded; how clearly they matched, or None. Up to four groups that
+// match no pattern so clearly are matched against the element widths learnt from
+// the others.
+EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, EClarity eNeeded,
+                          CDigits& digits);
 // Pattern number of four runs scaled to seven modules, or -1 when no pattern fits
 // clearly. bLeft allows the even set.
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
+
+// ---- Where a code lies on a line ----
+
+// The first run of the symbol that holds code on the line, read as written (the
+// usual cut) or framed (each framed cut in turn); buffers.vRuns then holds the
+// runs that index refers to. -1 when neither reading gives the code.
+int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& code, EANLineBuffers& buffers);
 
 // ---- The vote ----
 

@@ -1,5 +1,9 @@
 #include "qr/Contour.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+
 #include "base/Assert.h"
 #include "qr/ImageView.h"
 
@@ -17,7 +21,7 @@ constexpr int kDirRight = 3;
 constexpr int kDirDown = 5;
 constexpr int kDirLeft = 7;
 
-// The four axis rays a trace starts from, in the order they are tried (on equal
+// The four axis rays a trace starts from, in their order of precedence (on equal
 // distances the first one wins), each with the direction the boundary walk then
 // starts in.
 struct CAxis {
@@ -25,6 +29,12 @@ struct CAxis {
     int nDirection;
 };
 constexpr CAxis s_Axes[4] = {{0, -1, kDirUp}, {0, 1, kDirDown}, {-1, 0, kDirLeft}, {1, 0, kDirRight}};
+// The order the rays are walked in. Any order chooses the same start, since a
+// candidate is judged by its distance and then by its ray's precedence; the nearest
+// search walks the sideways rays first, which end within a pixel or two from the
+// seeds the finder search gives, so that the others can stop at that distance.
+constexpr int s_nAllRays[4] = {0, 1, 2, 3};
+constexpr int s_nSidewaysFirst[4] = {2, 3, 0, 1};
 
 // Marks "no boundary found yet" for the nearest-boundary start search.
 constexpr int kNoDistance = 65535;
@@ -32,20 +42,24 @@ constexpr int kNoDistance = 65535;
 struct CStart {
     int x = 0;
     int y = 0;
-    int nDirection = 0;
+    int nAxis = 0;
     int nDistance = 0;
 };
 
-// Walks the four axis rays from (x, y), each while the next pixel outward still
-// lies in the closed window x0 .. x1, y0 .. y1, and offers every ray's first
-// boundary: the pixel where isBoundary(here, next) holds, with its distance.
-template <typename FBoundary, typename FOffer>
-void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, FBoundary isBoundary, FOffer offer) {
-    for (const CAxis& axis : s_Axes) {
+// Walks the four axis rays from (x, y) in the given order, each while the next
+// pixel outward still lies in the closed window x0 .. x1, y0 .. y1 and while a
+// boundary there could still be chosen (isWorthWalking), and offers each ray's
+// first boundary: the pixel where isBoundary(here, next) holds, with its distance.
+template <typename FBoundary, typename FWorth, typename FOffer>
+void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, const int (&nOrder)[4], FBoundary isBoundary,
+                         FWorth isWorthWalking, FOffer offer) {
+    for (int nAxis : nOrder) {
+        const CAxis& axis = s_Axes[nAxis];
         int nx = x + axis.dx, ny = y + axis.dy;
-        for (int nDistance = 0; nx >= x0 && nx <= x1 && ny >= y0 && ny <= y1; ++nDistance) {
+        for (int nDistance = 0; nx >= x0 && nx <= x1 && ny >= y0 && ny <= y1 && isWorthWalking(nAxis, nDistance);
+             ++nDistance) {
             if (isBoundary(nx - axis.dx, ny - axis.dy, nx, ny)) {
-                offer(nx - axis.dx, ny - axis.dy, nDistance, axis.nDirection);
+                offer(nx - axis.dx, ny - axis.dy, nDistance, nAxis);
                 break;
             }
             nx += axis.dx;
@@ -57,8 +71,9 @@ void OfferAxisBoundaries(int x, int y, int x0, int y0, int x1, int y1, FBoundary
 }  // namespace
 
 bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight, int nSeedX, int nSeedY,
-                             const QRRect& rcWindow, int nMaxPoints) {
+                             const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
     m_Points.clear();
+    m_nCount = 0;
     const qr::CImageView image(pImage, nWidth, nHeight);
     CWindow window{qr::RoundPixel(rcWindow.left), qr::RoundPixel(rcWindow.top), qr::RoundPixel(rcWindow.right),
                    qr::RoundPixel(rcWindow.bottom), false};
@@ -68,19 +83,23 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
     // The nearest place on the four rays where the colour changes.
     CStart best;
     best.nDistance = kNoDistance;
+    auto beatsBest = [&](int nAxis, int nDistance) {
+        return nDistance < best.nDistance || (nDistance == best.nDistance && nAxis < best.nAxis);
+    };
     OfferAxisBoundaries(
-        nSeedX, nSeedY, window.x0, window.y0, window.x1, window.y1,
-        [&](int x, int y, int nx, int ny) { return image.At(x, y) != image.At(nx, ny); },
-        [&](int x, int y, int nDistance, int nDirection) {
-            if (nDistance < best.nDistance) best = {x, y, nDirection, nDistance};
+        nSeedX, nSeedY, window.x0, window.y0, window.x1, window.y1, s_nSidewaysFirst,
+        [&](int x, int y, int nx, int ny) { return image.At(x, y) != image.At(nx, ny); }, beatsBest,
+        [&](int x, int y, int nDistance, int nAxis) {
+            if (beatsBest(nAxis, nDistance)) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == kNoDistance) return false;
-    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits, pMemo);
 }
 
 bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeight, std::uint8_t nColour,
-                               const QRRect& rcWindow, int nMaxPoints) {
+                               const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
     m_Points.clear();
+    m_nCount = 0;
     const qr::CImageView image(pImage, nWidth, nHeight);
     QRPoint ptSize = qr::RectSize(rcWindow);
     int cx = qr::RoundPixel((rcWindow.left + rcWindow.right) * 0.5f - 0.5f);
@@ -95,55 +114,90 @@ bool CContour::TraceFromCentre(const std::uint8_t* pImage, int nWidth, int nHeig
     CStart best;
     best.nDistance = 0;
     OfferAxisBoundaries(
-        cx, cy, window.x0, window.y0, window.x1, window.y1,
+        cx, cy, window.x0, window.y0, window.x1, window.y1, s_nAllRays,
         [&](int x, int y, int nx, int ny) { return image.At(x, y) == nColour && image.At(nx, ny) != nColour; },
-        [&](int x, int y, int nDistance, int nDirection) {
-            if (nDistance > best.nDistance) best = {x, y, nDirection, nDistance};
+        [](int, int) { return true; },
+        [&](int x, int y, int nDistance, int nAxis) {
+            if (nDistance > best.nDistance) best = {x, y, nAxis, nDistance};
         });
     if (best.nDistance == 0) return false;
-    return Follow(image, best.x, best.y, best.nDirection, window, rcWindow, nMaxPoints);
+    return Follow(image, best.x, best.y, s_Axes[best.nAxis].nDirection, window, rcWindow, limits, pMemo);
 }
 
-bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
-                      const QRRect& rcWindow, int nMaxPoints) {
-    const int nColour = image.At(nStartX, nStartY);
-    QRPoint ptSize = qr::RectSize(rcWindow);
-    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
-    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+namespace {
 
-    // A boundary visits each window pixel in at most eight directions before it
-    // must repeat a state; a walk longer than that can never close and is cut off.
-    long long nWindowPixels =
-        static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
-    long long nMaxSteps = 8 * nWindowPixels + 8;
+// What a walk found, for the contour and the memo.
+struct CWalkOutcome {
+    bool bClosed = false;
+    int nLoX = 0, nLoY = 0, nHiX = 0, nHiY = 0;  // the box of its points
+    float fSumX = 0.0f, fSumY = 0.0f;            // their sums, in walking order
+};
 
-    // Neighbour offsets, for pixels away from the image border.
-    std::ptrdiff_t nOffset[8];
-    for (int n = 0; n < 8; ++n) nOffset[n] = image.NeighbourOffset(s_nDx[n], s_nDy[n]);
+// The walk of Follow over a window in pixels that are all inside (kChecked false)
+// or partly at the image's border (kChecked true, every neighbour read checked).
+// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open. True when the walk
+// closed with points.
+template <bool kChecked>
+void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int wy0, int wx1, int wy1,
+                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, CWalkOutcome& outcome) {
+    const std::ptrdiff_t nRow = image.Width();
+    const int nColour = image.At(x, y);
+    // The pixel's place, moved along with the walk where no read needs a check, and
+    // how far each move takes it.
+    const std::uint8_t* p = kChecked ? nullptr : image.PixelPointer(x, y);
+    std::ptrdiff_t nMoveOffset[8];
+    for (int n = 0; n < 8; ++n) nMoveOffset[n] = s_nDy[n] * nRow + s_nDx[n];
+    auto sameNeighbours = [&]() -> unsigned {
+        if constexpr (kChecked) {
+            return image.NeighboursEqualTo(x, y, nColour);
+        } else {
+            const std::uint8_t* pAbove = p - nRow;
+            const std::uint8_t* pBelow = p + nRow;
+            return static_cast<unsigned>(pAbove[-1] == nColour) | static_cast<unsigned>(pAbove[0] == nColour) << 1 |
+                   static_cast<unsigned>(pAbove[1] == nColour) << 2 | static_cast<unsigned>(p[1] == nColour) << 3 |
+                   static_cast<unsigned>(pBelow[1] == nColour) << 4 | static_cast<unsigned>(pBelow[0] == nColour) << 5 |
+                   static_cast<unsigned>(pBelow[-1] == nColour) << 6 | static_cast<unsigned>(p[-1] == nColour) << 7;
+        }
+    };
+    const unsigned nWindowWidth = static_cast<unsigned>(wx1 - wx0), nWindowHeight = static_cast<unsigned>(wy1 - wy0);
+    auto outside = [&]() {
+        return static_cast<unsigned>(x - wx0) >= nWindowWidth || static_cast<unsigned>(y - wy0) >= nWindowHeight;
+    };
+    // The box of the points so far, and the same together with the box they must cover.
+    int nLoX = INT_MAX, nHiX = INT_MIN, nLoY = INT_MAX, nHiY = INT_MIN;
+    const int nCoverLoX = limits.nCoverLeft, nCoverHiX = limits.nCoverRight;
+    const int nCoverLoY = limits.nCoverTop, nCoverHiY = limits.nCoverBottom;
+    const std::size_t nMaxPoints = static_cast<std::size_t>(limits.nMaxPoints);
+    float fSumX = 0.0f, fSumY = 0.0f;
+    auto finish = [&](bool bClosed) {
+        outcome = {bClosed, nLoX, nLoY, nHiX, nHiY, fSumX, fSumY};
+    };
 
-    int x = nStartX, y = nStartY, d = nDirection;
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
-        const bool bInterior = image.HoldsNeighbours(x, y);
-        const std::uint8_t* pHere = bInterior ? image.Neighbourhood(x, y) : nullptr;
-        for (int k = 1; k < 8; ++k) {
-            int n = (d + k) & 7;
-            int nNeighbour = bInterior ? pHere[nOffset[n]] : image.At(x + s_nDx[n], y + s_nDy[n]);
-            if (nNeighbour == nColour) {
-                x += s_nDx[n];
-                y += s_nDy[n];
-                d = s_nNextBase[n];
-                m_Points.push_back({static_cast<float>(x), static_cast<float>(y)});
-                break;
-            }
+        // The first of directions d + 1 .. d + 7 (turning clockwise) whose neighbour
+        // has the region's colour; none leaves the walk where it is.
+        const unsigned nSame = sameNeighbours();
+        const unsigned nTurned = ((nSame >> d) | (nSame << (8 - d))) & 0xFEu;
+        if (nTurned != 0) {
+            const int n = (d + std::countr_zero(nTurned)) & 7;
+            x += s_nDx[n];
+            y += s_nDy[n];
+            if constexpr (!kChecked) p += nMoveOffset[n];
+            d = s_nNextBase[n];
+            vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
+            fSumX += static_cast<float>(x);
+            fSumY += static_cast<float>(y);
+            nLoX = std::min(nLoX, x), nHiX = std::max(nHiX, x);
+            nLoY = std::min(nLoY, y), nHiY = std::max(nHiY, y);
+            if (std::max(nHiX, nCoverHiX) - std::min(nLoX, nCoverLoX) > limits.nMaxWidth ||
+                std::max(nHiY, nCoverHiY) - std::min(nLoY, nCoverLoY) > limits.nMaxHeight || vPoints.size() > nMaxPoints)
+                return finish(false);
         }
-        if (static_cast<long long>(m_Points.size()) > nMaxPoints) return false;
-        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return !m_Points.empty();
-        bool bOutside = window.bClosedRight
-                            ? (x < window.x0 || x > window.x1 || y < window.y0 || y > window.y1)
-                            : (x < window.x0 || x >= window.x1 || y < window.y0 || y >= window.y1);
-        if (bOutside) return false;
+        // The state after the first step is the one that closes the walk.
+        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return finish(!vPoints.empty());
+        if (outside()) return finish(false);
         if (!bFirstSet) {
             bFirstSet = true;
             nFirstX = x;
@@ -151,7 +205,110 @@ bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int
             nFirstD = d;
         }
     }
-    return false;
+    finish(false);
+}
+
+// Whether points with this box and count break a walk's window (half-open) or limits.
+bool BreaksBounds(const CContourMemo::CWalk& walk, int wx0, int wy0, int wx1, int wy1, const CTraceLimits& limits) {
+    return walk.nLeft < wx0 || walk.nRight >= wx1 || walk.nTop < wy0 || walk.nBottom >= wy1 ||
+           std::max(walk.nRight, limits.nCoverRight) - std::min(walk.nLeft, limits.nCoverLeft) > limits.nMaxWidth ||
+           std::max(walk.nBottom, limits.nCoverBottom) - std::min(walk.nTop, limits.nCoverTop) > limits.nMaxHeight ||
+           walk.nPoints > limits.nMaxPoints;
+}
+
+}  // namespace
+
+void CContourMemo::Reset() {
+    if (m_vSlots.empty()) m_vSlots.resize(kSlots);
+    if (++m_nStamp == 0) {
+        // After a wrap-around old stamps could match again: forget them all.
+        for (CWalk& walk : m_vSlots) walk.nStamp = 0;
+        m_nStamp = 1;
+    }
+}
+
+std::uint64_t CContourMemo::Key(int x, int y, int nDirection) {
+    return ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 32) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 3) | static_cast<std::uint64_t>(nDirection & 7)) +
+           1;
+}
+
+const CContourMemo::CWalk* CContourMemo::Find(int x, int y, int nDirection) const {
+    if (m_vSlots.empty()) return nullptr;
+    const std::uint64_t nKey = Key(x, y, nDirection);
+    const CWalk& walk = m_vSlots[SlotOf(nKey)];
+    return walk.nKey == nKey && walk.nStamp == m_nStamp ? &walk : nullptr;
+}
+
+void CContourMemo::Remember(int x, int y, int nDirection, const CWalk& walk) {
+    if (m_vSlots.empty()) return;
+    const std::uint64_t nKey = Key(x, y, nDirection);
+    CWalk& slot = m_vSlots[SlotOf(nKey)];
+    slot = walk;
+    slot.nKey = nKey;
+    slot.nStamp = m_nStamp;
+}
+
+bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int nDirection, const CWindow& window,
+                      const QRRect& rcWindow, const CTraceLimits& limits, CContourMemo* pMemo) {
+    // A boundary visits each window pixel in at most eight directions before it
+    // must repeat a state; a walk longer than that can never close and is cut off.
+    long long nWindowPixels =
+        static_cast<long long>(window.x1 - window.x0 + 2) * static_cast<long long>(window.y1 - window.y0 + 2);
+    long long nMaxSteps = 8 * nWindowPixels + 8;
+
+    // The window's pixels, half-open; its right and bottom edges belong to it when closed.
+    const int wx0 = window.x0, wy0 = window.y0;
+    const int wx1 = window.bClosedRight ? window.x1 + 1 : window.x1;
+    const int wy1 = window.bClosedRight ? window.y1 + 1 : window.y1;
+
+    // A walk from this start made before decides this one when it closed (its
+    // points are this walk's, inside these bounds or not) or when its points break
+    // these bounds already.
+    if (pMemo != nullptr) {
+        if (const CContourMemo::CWalk* pWalk = pMemo->Find(nStartX, nStartY, nDirection)) {
+            const bool bBreaks = BreaksBounds(*pWalk, wx0, wy0, wx1, wy1, limits);
+            if (bBreaks || (pWalk->bClosed && pWalk->nPoints + 2 < nMaxSteps)) {
+                if (bBreaks) return false;
+                m_nCount = pWalk->nPoints;
+                m_rcBounds = {static_cast<float>(pWalk->nLeft), static_cast<float>(pWalk->nTop),
+                              static_cast<float>(pWalk->nRight), static_cast<float>(pWalk->nBottom)};
+                m_ptCentroid = pWalk->ptCentroid;
+                return true;
+            }
+        }
+    }
+
+    QRPoint ptSize = qr::RectSize(rcWindow);
+    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
+    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+    // The walk reads neighbours only around pixels of the window (the start, and
+    // every pixel it moves to while it stays inside), so a window one pixel clear of
+    // the image's border needs no check on any read.
+    const bool bClear = wx0 >= 1 && wy0 >= 1 && wx1 <= image.Width() - 1 && wy1 <= image.Height() - 1 &&
+                        nStartX >= wx0 && nStartX < wx1 && nStartY >= wy0 && nStartY < wy1;
+    CWalkOutcome outcome;
+    if (bClear)
+        WalkBoundary<false>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
+    else
+        WalkBoundary<true>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
+    m_nCount = static_cast<int>(m_Points.size());
+    if (m_Points.empty()) return false;
+
+    CContourMemo::CWalk walk;
+    walk.bClosed = outcome.bClosed;
+    walk.nPoints = m_nCount;
+    walk.nLeft = outcome.nLoX, walk.nTop = outcome.nLoY, walk.nRight = outcome.nHiX, walk.nBottom = outcome.nHiY;
+    if (outcome.bClosed) {
+        // As Analyse computes them.
+        const float fScale = 1.0f / static_cast<float>(m_Points.size());
+        m_ptCentroid = {outcome.fSumX * fScale, outcome.fSumY * fScale};
+        m_rcBounds = {static_cast<float>(outcome.nLoX), static_cast<float>(outcome.nLoY), static_cast<float>(outcome.nHiX),
+                      static_cast<float>(outcome.nHiY)};
+        walk.ptCentroid = m_ptCentroid;
+    }
+    if (pMemo != nullptr) pMemo->Remember(nStartX, nStartY, nDirection, walk);
+    return outcome.bClosed;
 }
 
 void CContour::Analyse(int nFlags) {

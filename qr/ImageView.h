@@ -5,8 +5,10 @@
 // compute. A view is a pointer and a size; it never owns the pixels and is kept no
 // longer than the call that was given them.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "qr/Geometry.h"
 
@@ -20,6 +22,17 @@ inline constexpr std::uint8_t kLightPixel = 255;
 constexpr std::uint8_t DarkValue(bool bInverted) { return bInverted ? kLightPixel : kDarkPixel; }
 // The binary value of its light modules.
 constexpr std::uint8_t LightValue(bool bInverted) { return bInverted ? kDarkPixel : kLightPixel; }
+
+// Eight consecutive pixels as one word, the first pixel in the lowest byte.
+inline std::uint64_t LoadPixels(const std::uint8_t* p) {
+    std::uint64_t nWord = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&nWord, p, sizeof nWord);
+    } else {
+        for (int i = 7; i >= 0; --i) nWord = (nWord << 8) | p[i];
+    }
+    return nWord;
+}
 
 class CImageView {
 public:
@@ -36,18 +49,34 @@ public:
     int Height() const { return m_nHeight; }
 
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_nWidth && y < m_nHeight; }
-    // Whether all eight neighbours of (x, y) lie inside too.
-    bool HoldsNeighbours(int x, int y) const { return x > 0 && y > 0 && x < m_nWidth - 1 && y < m_nHeight - 1; }
 
     // The pixel at (x, y), or kOutside.
     int At(int x, int y) const { return Contains(x, y) ? m_pPixels[Index(x, y)] : kOutside; }
     // The pixel a point falls in (coordinates rounded), or kOutside.
     int AtPoint(QRPoint pt) const { return At(RoundPixel(pt.x), RoundPixel(pt.y)); }
-    // The pixel at (x, y) and its eight neighbours, for walks that look around
-    // many pixels: Neighbourhood(x, y)[nOffset] with an offset of NeighbourOffset.
-    // Only for a pixel whose neighbours HoldsNeighbours confirms.
-    const std::uint8_t* Neighbourhood(int x, int y) const { return m_pPixels + Index(x, y); }
-    std::ptrdiff_t NeighbourOffset(int dx, int dy) const { return static_cast<std::ptrdiff_t>(dy) * m_nWidth + dx; }
+    // The address of pixel (x, y), for walks that read around a pixel with fixed
+    // offsets; only for a pixel whose neighbours the caller knows to be inside.
+    const std::uint8_t* PixelPointer(int x, int y) const { return Contains(x, y) ? m_pPixels + Index(x, y) : nullptr; }
+
+    // Which of the eight neighbours of (x, y) hold nValue: bit 0 for the upper left
+    // one, then clockwise (up, upper right, right, lower right, down, lower left,
+    // left). Neighbours outside the image hold no value.
+    unsigned NeighboursEqualTo(int x, int y, int nValue) const {
+        if (x > 0 && y > 0 && x < m_nWidth - 1 && y < m_nHeight - 1) {
+            // All eight inside: read them straight from the rows above and below.
+            const std::uint8_t* pAbove = m_pPixels + Index(x, y - 1);
+            const std::uint8_t* pHere = pAbove + m_nWidth;
+            const std::uint8_t* pBelow = pHere + m_nWidth;
+            return static_cast<unsigned>(pAbove[-1] == nValue) | static_cast<unsigned>(pAbove[0] == nValue) << 1 |
+                   static_cast<unsigned>(pAbove[1] == nValue) << 2 | static_cast<unsigned>(pHere[1] == nValue) << 3 |
+                   static_cast<unsigned>(pBelow[1] == nValue) << 4 | static_cast<unsigned>(pBelow[0] == nValue) << 5 |
+                   static_cast<unsigned>(pBelow[-1] == nValue) << 6 | static_cast<unsigned>(pHere[-1] == nValue) << 7;
+        }
+        return static_cast<unsigned>(At(x - 1, y - 1) == nValue) | static_cast<unsigned>(At(x, y - 1) == nValue) << 1 |
+               static_cast<unsigned>(At(x + 1, y - 1) == nValue) << 2 | static_cast<unsigned>(At(x + 1, y) == nValue) << 3 |
+               static_cast<unsigned>(At(x + 1, y + 1) == nValue) << 4 | static_cast<unsigned>(At(x, y + 1) == nValue) << 5 |
+               static_cast<unsigned>(At(x - 1, y + 1) == nValue) << 6 | static_cast<unsigned>(At(x - 1, y) == nValue) << 7;
+    }
 
     // One whole row or column, for scans along it; an empty line outside the image.
     struct CLine {

@@ -4,11 +4,18 @@
 
 #include <cstdint>
 
+#include "qr/ImageView.h"
+
 namespace qr {
 
 // Whether six edge positions bound five runs in the proportion 1:1:3:1:1, each
 // run within one seventh of the span of its ideal length.
 bool CheckRatios(const int* pEdges, int nCount);
+
+// Walks a row from pixel x in nDirection (-1 left, +1 right) and writes up to
+// nCount colour changes to pEdges: at each, the first pixel of the new run. Returns
+// how many were found before the row ended.
+int FindRunEdges(const CImageView::CLine& row, int x, int nDirection, int nCount, int* pEdges);
 
 // The 18-bit version information word of a version 7 .. 40, or 0 for any other.
 std::uint32_t VersionInfoWord(int nVersion);

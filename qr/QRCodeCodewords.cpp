@@ -69,7 +69,8 @@ bool SplitBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int n
     return true;
 }
 
-bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData, int& nCorrected) {
+bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData,
+                   int& nCorrected, bool bStopAtFailure) {
     nCorrected = 0;
     std::vector<CQRBlock> vBlocks;
     if (!SplitBlocks(nVersion, nLevel, pCodewords, nCount, vBlocks)) return false;
@@ -88,6 +89,7 @@ bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int
         } else {
             Trace("Couldn't recover block #%d", static_cast<int>(b));
             bAllCorrected = false;
+            if (bStopAtFailure) return false;
         }
         vData.insert(vData.end(), block.m_vCodewords.begin(), block.m_vCodewords.begin() + block.m_nDataCount);
     }
@@ -104,5 +106,6 @@ bool CQRCode::ExtractCodewords(std::uint8_t* pCodewords, int nCount) {
 
 bool CQRCode::CorrectBlocks(const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData) {
     int nCorrected = 0;
-    return qr::CorrectBlocks(m_nVersion, m_nECLevel, pCodewords, nCount, vData, nCorrected);
+    // A symbol with one block beyond repair is no symbol: the rest is not worth correcting.
+    return qr::CorrectBlocks(m_nVersion, m_nECLevel, pCodewords, nCount, vData, nCorrected, true);
 }

@@ -2,6 +2,7 @@
 // run test vertically and horizontally, and contour confirmation of the centre
 // square and the outer ring.
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -36,9 +37,12 @@ constexpr int kMaxConfirmations = 16384;  // candidates that reach the contour t
 constexpr float kMinSizeAgreement = 0.6f;
 constexpr float kMaxSizeAgreement = 1.5f;
 
+bool RingNotTooLarge(float fExtent, int nRun) { return fExtent / static_cast<float>(nRun) <= kMaxSizeAgreement; }
+
 bool SizesAgree(QRPoint ptBox, int nRunWidth, int nRunHeight) {
     float fw = ptBox.x / static_cast<float>(nRunWidth), fh = ptBox.y / static_cast<float>(nRunHeight);
-    return fw >= kMinSizeAgreement && fw <= kMaxSizeAgreement && fh >= kMinSizeAgreement && fh <= kMaxSizeAgreement;
+    return fw >= kMinSizeAgreement && RingNotTooLarge(ptBox.x, nRunWidth) && fh >= kMinSizeAgreement &&
+           RingNotTooLarge(ptBox.y, nRunHeight);
 }
 
 // Horizontal against vertical span of a candidate: a slanted view stretches one
@@ -48,10 +52,26 @@ constexpr int kMaxSpanRatio = 2;
 // ideally, more under blur and slant, never nearly all of it.
 constexpr float kMaxCentreShare = 0.8f;
 
+bool CentreNotTooLarge(float fExtent, int nSpan) { return !(fExtent > kMaxCentreShare * static_cast<float>(nSpan)); }
+
+// The largest extent in whole pixels that a rule on a contour's box lets pass (the
+// rules pass everything up to some size): a trace that spreads further can stop
+// there, since its box is bound to fail the rule.
+template <typename FRule>
+int LargestPassing(float fGuess, FRule passes) {
+    int n = fGuess > 0.0f ? static_cast<int>(fGuess) : 0;
+    while (n > 0 && !passes(static_cast<float>(n))) --n;
+    while (passes(static_cast<float>(n + 1))) ++n;
+    return n;
+}
+
 // Longest outer ring boundary traced, in multiples of the candidate's two spans,
 // plus a few pixels for tiny patterns.
 constexpr int kMaxRingPerimeter = 3;
 constexpr int kRingPerimeterSlack = 16;
+
+// A byte value repeated in every byte of a word.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 
 constexpr int kLeft = -1;
 constexpr int kMaxChangesPerWalk = 8;
@@ -67,12 +87,44 @@ bool CheckRatios(const int* pEdges, int nCount) {
     if (nSpan <= 0) return false;
     // v = (run * 7) / span, truncated, must lie within the tolerance of the ideal
     // run t: t - 1 <= v <= t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span.
-    for (int k = 0; k < 5; ++k) {
+    // The centre run is tried first: it is the one that most windows fail.
+    auto runFits = [&](int k) {
         int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
         int t = s_nFinderRuns[k];
-        if (nRun7 < (t - kRatioTolerance) * nSpan || nRun7 >= (t + kRatioTolerance + 1) * nSpan) return false;
+        return nRun7 >= (t - kRatioTolerance) * nSpan && nRun7 < (t + kRatioTolerance + 1) * nSpan;
+    };
+    return runFits(2) && runFits(0) && runFits(1) && runFits(3) && runFits(4);
+}
+
+int FindRunEdges(const CImageView::CLine& row, int x, int nDirection, int nCount, int* pEdges) {
+    if (x < 0 || x >= row.nLength || nCount <= 0) return 0;
+    const std::uint8_t* p = row.pFirst;
+    std::uint8_t nColour = p[x];
+    int nFound = 0;
+    int i = x + nDirection;
+    // Eight pixels at a time where eight are left: the XOR with the run's colour in
+    // every byte is zero exactly where the run goes on.
+    while (i >= 0 && i < row.nLength) {
+        const int nBlockStart = nDirection > 0 ? i : i - 7;
+        if (nBlockStart >= 0 && nBlockStart + 8 <= row.nLength) {
+            const std::uint64_t nOther = qr::LoadPixels(p + nBlockStart) ^ (std::uint64_t{nColour} * kEveryByte);
+            if (nOther == 0) {
+                i += 8 * nDirection;
+                continue;
+            }
+            // The first differing pixel in the walk's direction.
+            i = nDirection > 0 ? nBlockStart + std::countr_zero(nOther) / 8 : nBlockStart + 7 - std::countl_zero(nOther) / 8;
+        } else if (p[i] == nColour) {
+            i += nDirection;
+            continue;
+        }
+        // The first pixel of the new run, seen from the start.
+        pEdges[nFound++] = i;
+        if (nFound == nCount) break;
+        nColour = p[i];
+        i += nDirection;
     }
-    return true;
+    return nFound;
 }
 
 }  // namespace qr
@@ -118,8 +170,12 @@ bool CQRCode::TryTriples() {
 
 bool CQRCode::FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns) {
     const std::uint32_t nLast = static_cast<std::uint32_t>(m_nWidth);
+    if (nCounter == 0) StartSearch();
     while (nCounter <= nLast) {
-        if (SearchExhausted(patterns)) return false;
+        if (SearchExhausted(patterns)) {
+            m_bSearchDone = true;
+            return false;
+        }
         long long nHalf = m_nWidth / 2;
         long long nStep = (static_cast<long long>(nCounter) + 1) / 2;
         long long x = (nCounter % 2 == 1) ? nHalf + nStep : nHalf - nStep;
@@ -127,7 +183,24 @@ bool CQRCode::FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns
         if (x < 0 || x >= m_nWidth) continue;
         if (ScanColumn(static_cast<int>(x), patterns)) return true;
     }
+    m_bSearchDone = true;
     return false;
+}
+
+void CQRCode::StartSearch() {
+    // A search from the first column reads the binary image as it is now, and
+    // nothing remembered from an earlier image holds for it.
+    m_Columns.Reset(Binary());
+    m_ContourMemo.Reset();
+    m_vFramePatterns.clear();
+    m_bPatternsHidden = false;
+    m_bSearchDone = false;
+    m_vRowEdges.resize(static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
+    if (++m_nRowStamp == 0) {
+        // After a wrap-around old stamps could match again: forget them all.
+        for (CRowEdges& row : m_vRowEdges) row.nStamp = 0;
+        m_nRowStamp = 1;
+    }
 }
 
 bool CQRCode::SearchExhausted(const CPatternList& patterns) const {
@@ -137,16 +210,7 @@ bool CQRCode::SearchExhausted(const CPatternList& patterns) const {
 
 bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
     std::vector<int>& vTransitions = m_vTransitions;
-    vTransitions.clear();
-    vTransitions.reserve(static_cast<std::size_t>(m_nHeight));
-    const qr::CImageView::CLine column = Binary().Column(x);
-    if (column.nLength == 0) return false;
-    std::uint8_t nPrevious = column[0];
-    for (int y = 1; y < column.nLength; ++y) {
-        std::uint8_t nPixel = column[y];
-        if (nPixel != nPrevious) vTransitions.push_back(y);
-        nPrevious = nPixel;
-    }
+    m_Columns.ColourChanges(x, vTransitions);
     bool bAdded = false;
     int nCount = static_cast<int>(vTransitions.size());
     for (int i = 0; i + 6 <= nCount; ++i) {
@@ -160,8 +224,19 @@ bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
 bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns) {
     const int* t = pVertical;
     int y = (t[2] + t[3]) / 2;
+    // The pattern's polarity is the colour of its centre, where the scan point lies.
+    const std::uint8_t bInverted = Binary().At(x, y) != qr::kDarkPixel ? 1 : 0;
+    // Patterns of the other polarity do not hide a candidate in the second
+    // chances: a light ring around a dark finder can pass for a pattern of its own.
+    auto hides = [&](const CFinderPattern& known, int px, int py) {
+        return (!m_bSeparatePolarities || known.m_bInverted == bInverted) && qr::RectHoldsPixel(known.m_rcBounds, px, py);
+    };
     for (const CFinderPattern& pattern : patterns) {
-        if (qr::RectHoldsPixel(pattern.m_rcBounds, x, y)) return false;
+        if (hides(pattern, x, y)) {
+            // What the written search leaves out here, the second chances' own search finds.
+            if (pattern.m_bInverted != bInverted) m_bPatternsHidden = true;
+            return false;
+        }
     }
     ++m_nCandidates;
     int h[6];
@@ -178,7 +253,10 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     // centre that falls inside a known pattern is that pattern again.
     int nCentreX = qr::RoundPixel(inner.m_ptCentroid.x), nCentreY = qr::RoundPixel(inner.m_ptCentroid.y);
     for (const CFinderPattern& known : patterns) {
-        if (qr::RectHoldsPixel(known.m_rcBounds, nCentreX, nCentreY)) return false;
+        if (hides(known, nCentreX, nCentreY)) {
+            if (known.m_bInverted != bInverted) m_bPatternsHidden = true;
+            return false;
+        }
     }
 
     CFinderPattern pattern;
@@ -186,15 +264,20 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     int cx = (h[2] + h[3]) / 2;
     pattern.m_bInverted = Binary().At(cx, y) != qr::kDarkPixel ? 1 : 0;
     patterns.push_back(pattern);
+    m_vFramePatterns.push_back(pattern);
     return true;
 }
 
-bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) const {
+bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {
     // Edges left of the column, outermost first, then right of it, innermost first:
-    // the first three colour changes each way, found in one walk per side.
-    if (!FindColourChanges(x, y, kLeft, 3, h) || !FindColourChanges(x, y, kRight, 3, h + 3)) return false;
-    std::swap(h[0], h[2]);
-    if (!qr::CheckRatios(h, 6)) return false;
+    // the first three colour changes each way, found in one walk per side. Every
+    // position of the same run of the row gives the same walks, so they are made
+    // once per run and remembered for the candidates of the next columns.
+    if (y < 0 || y >= static_cast<int>(m_vRowEdges.size())) return false;
+    CRowEdges& row = m_vRowEdges[static_cast<std::size_t>(y)];
+    if (!(row.nStamp == m_nRowStamp && row.nFirst <= x && x <= row.nLast)) FindRowEdges(x, y, row);
+    if (!row.bPattern) return false;
+    for (int i = 0; i < 6; ++i) h[i] = row.h[i];
     // Through its centre a finder pattern spans about as far across as down, at
     // any rotation; a far wider or taller structure is not one and is not traced.
     int pw = h[5] - h[0];
@@ -206,36 +289,65 @@ bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) const {
     return cw <= kMaxSpanRatio * ch && ch <= kMaxSpanRatio * cw;
 }
 
-bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) const {
+bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) {
     const int pw = h[5] - h[0];
     const int ph = t[5] - t[0];
     QRRect rcInner = qr::ClampRect({static_cast<float>(h[0] + 1), static_cast<float>(t[0] + 1),
                                     static_cast<float>(h[5]), static_cast<float>(t[5])},
                                    m_nWidth, m_nHeight);
-    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner)) return false;
     // The centre square spans three of the pattern's seven modules. One that fills
-    // nearly the whole pattern is a solid blob, and the costly ring trace is spared.
-    inner.Analyse(CContour::ANALYSE_BOUNDS);
-    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
-    if (ptInner.x > kMaxCentreShare * static_cast<float>(pw) || ptInner.y > kMaxCentreShare * static_cast<float>(ph))
+    // nearly the whole pattern is a solid blob, and the costly ring trace is spared;
+    // its trace ends as soon as it spreads that far.
+    CTraceLimits innerLimits;
+    innerLimits.nMaxWidth = LargestPassing(kMaxCentreShare * static_cast<float>(pw),
+                                           [&](float f) { return CentreNotTooLarge(f, pw); });
+    innerLimits.nMaxHeight = LargestPassing(kMaxCentreShare * static_cast<float>(ph),
+                                            [&](float f) { return CentreNotTooLarge(f, ph); });
+    if (!inner.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[2] + 1, y, rcInner, innerLimits, &m_ContourMemo))
         return false;
+    QRPoint ptInner = qr::RectSize(inner.m_rcBounds);
+    if (!CentreNotTooLarge(ptInner.x, pw) || !CentreNotTooLarge(ptInner.y, ph)) return false;
 
     // The outer ring's window reaches one pattern size beyond the pattern on every
     // side. The ring's outer boundary runs about 2 (pw + ph) pixels, less when
     // slanted; a boundary far longer belongs to a blob of data modules, not to a ring.
+    // A ring wider or higher than its runs allow fails below, and so does one whose
+    // box leaves out the centre square's, so its trace ends as soon as the two
+    // together spread too far.
     QRRect rcOuter = qr::ClampRect({static_cast<float>(h[0] - pw), static_cast<float>(t[0] - ph),
                                     static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
                                    m_nWidth, m_nHeight);
-    int nMaxRingPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
-    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, nMaxRingPoints))
+    CTraceLimits outerLimits;
+    outerLimits.nMaxPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
+    outerLimits.nMaxWidth = LargestPassing(kMaxSizeAgreement * static_cast<float>(pw),
+                                           [&](float f) { return RingNotTooLarge(f, pw); });
+    outerLimits.nMaxHeight = LargestPassing(kMaxSizeAgreement * static_cast<float>(ph),
+                                            [&](float f) { return RingNotTooLarge(f, ph); });
+    outerLimits.nCoverLeft = static_cast<int>(inner.m_rcBounds.left);
+    outerLimits.nCoverTop = static_cast<int>(inner.m_rcBounds.top);
+    outerLimits.nCoverRight = static_cast<int>(inner.m_rcBounds.right);
+    outerLimits.nCoverBottom = static_cast<int>(inner.m_rcBounds.bottom);
+    if (!outer.TraceFromSeed(m_pImgBinarized, m_nWidth, m_nHeight, h[0] + 1, y, rcOuter, outerLimits, &m_ContourMemo))
         return false;
 
-    inner.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
-    outer.Analyse(CContour::ANALYSE_CENTROID | CContour::ANALYSE_BOUNDS);
+    // Both traces leave their centroids and boxes.
     float fOffset = qr::VectorLength(outer.m_ptCentroid - inner.m_ptCentroid);
     if (fOffset > static_cast<float>(pw) * kCentroidTolerance) return false;
     if (!qr::RectContains(outer.m_rcBounds, inner.m_rcBounds)) return false;
     return SizesAgree(qr::RectSize(outer.m_rcBounds), pw, ph);
+}
+
+void CQRCode::FindRowEdges(int x, int y, CRowEdges& row) const {
+    const qr::CImageView::CLine line = Binary().Row(y);
+    int nLeft[3], nRight[3];
+    const int nLeftFound = qr::FindRunEdges(line, x, kLeft, 3, nLeft);
+    const int nRightFound = qr::FindRunEdges(line, x, kRight, 3, nRight);
+    row.nStamp = m_nRowStamp;
+    row.nFirst = nLeftFound > 0 ? nLeft[0] + 1 : 0;
+    row.nLast = nRightFound > 0 ? nRight[0] - 1 : line.nLength - 1;
+    const int h[6] = {nLeft[2], nLeft[1], nLeft[0], nRight[0], nRight[1], nRight[2]};
+    row.bPattern = nLeftFound == 3 && nRightFound == 3 && qr::CheckRatios(h, 6);
+    for (int i = 0; i < 6; ++i) row.h[i] = row.bPattern ? h[i] : 0;
 }
 
 bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const {
@@ -249,16 +361,5 @@ bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* p
 
 bool CQRCode::FindColourChanges(int x, int y, int nDirection, int nCount, int* pEdges) const {
     ASSERT(m_pImgBinarized);
-    const qr::CImageView::CLine row = Binary().Row(y);
-    if (x < 0 || x >= row.nLength) return false;
-    std::uint8_t nColour = row[x];
-    int nFound = 0;
-    for (int i = x + nDirection; i >= 0 && i < row.nLength; i += nDirection) {
-        if (row[i] == nColour) continue;
-        // The first pixel of the new run, seen from the start.
-        pEdges[nFound++] = i;
-        if (nFound == nCount) return true;
-        nColour = row[i];
-    }
-    return false;
+    return qr::FindRunEdges(Binary().Row(y), x, nDirection, nCount, pEdges) == nCount;
 }

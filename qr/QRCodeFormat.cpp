@@ -154,9 +154,13 @@ void ApplyMask(std::uint8_t* pModules, const std::uint8_t* pMap, int nDimension,
 }  // namespace qr
 
 void CQRCode::BuildFunctionMap() {
+    // The map depends on the version alone: the one of the last attempt is kept
+    // while the version stays the same.
+    if (m_pFunctionMap && m_nFunctionMapVersion == m_nVersion) return;
     const std::size_t nSize = static_cast<std::size_t>(m_nDimension) * static_cast<std::size_t>(m_nDimension);
     m_pFunctionMap = std::make_unique<std::uint8_t[]>(nSize);
     qr::BuildFunctionMap(m_nVersion, m_pFunctionMap.get());
+    m_nFunctionMapVersion = m_nVersion;
 }
 
 bool CQRCode::DecodeFormatInfo() {

@@ -111,9 +111,10 @@ bool CQRCode::FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) con
     // The ring's boundary runs some 12 modules round; the window spans 12 modules
     // a side, so a boundary of more than twice its size has leaked out of the ring.
     QRPoint ptSize = qr::RectSize(rc);
-    int nMaxPoints = qr::RoundPixel(kMaxRingWindowShare * (ptSize.x + ptSize.y));
-    if (!contour.TraceFromCentre(m_pImgBinarized, m_nWidth, m_nHeight, nRingColour, rc, nMaxPoints)) return false;
-    contour.Analyse(CContour::ANALYSE_CENTROID);
+    CTraceLimits limits;
+    limits.nMaxPoints = qr::RoundPixel(kMaxRingWindowShare * (ptSize.x + ptSize.y));
+    // The trace leaves the centroid.
+    if (!contour.TraceFromCentre(m_pImgBinarized, m_nWidth, m_nHeight, nRingColour, rc, limits)) return false;
     *pCentre = contour.m_ptCentroid;
     return true;
 }

@@ -11,6 +11,8 @@ bool CQRCode::BuildGrid() {
     const int N = m_nDimension;
     if (N < qr::Dimension(QR_MIN_VERSION)) return false;
     const int nSide = N + 2;
+    m_vGridGreys.clear();
+    m_vGridModules.clear();
     std::unique_ptr<QRPoint[]> pGrid(new QRPoint[static_cast<std::size_t>(nSide) * nSide]);
     // One ring of modules outside the symbol is mapped too: the neighbour
     // correction of the outermost modules reads it.
@@ -29,12 +31,44 @@ bool CQRCode::BuildGrid() {
     return true;
 }
 
-bool CQRCode::SampleModules(bool bRowMajor) {
+const std::int16_t* CQRCode::GridGreys() {
     const qr::CImageView image = Grayscale();
-    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return false;
+    if (image.IsEmpty() || !m_pGrid || m_nDimension < qr::Dimension(QR_MIN_VERSION)) return nullptr;
+    // The grey values under the grid points, read once per grid: both layouts and
+    // the neighbour correction read them several times over.
+    const std::size_t nPoints = static_cast<std::size_t>(m_nDimension + 2) * static_cast<std::size_t>(m_nDimension + 2);
+    if (m_vGridGreys.size() != nPoints) {
+        m_vGridGreys.resize(nPoints);
+        for (std::size_t i = 0; i < nPoints; ++i) m_vGridGreys[i] = static_cast<std::int16_t>(image.AtPoint(m_pGrid[i]));
+    }
+    return m_vGridGreys.data();
+}
+
+bool CQRCode::SampleModules(bool bRowMajor) {
+    // Both layouts hold the same modules: the grid's are classified and corrected
+    // once, and each layout is a copy or the transpose of them.
+    if (m_vGridModules.empty() || m_nGridModulesInverted != m_bInverted) {
+        if (!SampleGridModules()) return false;
+    }
+    const int N = m_nDimension;
+    std::unique_ptr<std::uint8_t[]> pModules(new std::uint8_t[static_cast<std::size_t>(N) * N]);
+    for (int k = 0; k < N; ++k) {
+        for (int l = 0; l < N; ++l) {
+            // Element [k * N + l]: module (k, l) row-major, module (l, k) transposed.
+            const int nRow = bRowMajor ? k : l, nColumn = bRowMajor ? l : k;
+            pModules[static_cast<std::size_t>(k) * N + l] = m_vGridModules[static_cast<std::size_t>(nRow) * N + nColumn];
+        }
+    }
+    m_pModules = std::move(pModules);
+    return true;
+}
+
+bool CQRCode::SampleGridModules() {
+    const std::int16_t* pGreys = GridGreys();
+    if (pGreys == nullptr) return false;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return static_cast<int>(pGreys[r * nSide + c]); };
 
     // BuildGrid keeps every grid point inside the frame; a grid made for another
     // frame is refused here rather than read outside this one.
@@ -51,17 +85,17 @@ bool CQRCode::SampleModules(bool bRowMajor) {
     const int T = GetOtsuThreshold(fHistogram);
 
     std::unique_ptr<std::uint8_t[]> pModules(new std::uint8_t[static_cast<std::size_t>(N) * N]);
-    for (int k = 0; k < N; ++k) {
-        for (int l = 0; l < N; ++l) {
-            // Element [k * N + l]: module (k, l) row-major, module (l, k) transposed.
-            int nRow = bRowMajor ? k : l, nColumn = bRowMajor ? l : k;
+    for (int nRow = 0; nRow < N; ++nRow) {
+        for (int nColumn = 0; nColumn < N; ++nColumn) {
             int g = grey(nRow + 1, nColumn + 1);
             bool bDark = m_bInverted ? g >= T : g <= T;
-            pModules[static_cast<std::size_t>(k) * N + l] = bDark ? 1 : 0;
+            pModules[static_cast<std::size_t>(nRow) * N + nColumn] = bDark ? 1 : 0;
         }
     }
     m_pModules = std::move(pModules);
-    RefineModules(bRowMajor, T);
+    RefineModules(true, T);
+    m_vGridModules.assign(m_pModules.get(), m_pModules.get() + static_cast<std::size_t>(N) * N);
+    m_nGridModulesInverted = m_bInverted;
     return true;
 }
 
@@ -85,11 +119,11 @@ bool CQRCode::SampleBinaryModules(bool bRowMajor) {
 
 void CQRCode::RefineModules(bool bRowMajor, int T) {
     ASSERT(m_pImgGrayscale);
-    const qr::CImageView image = Grayscale();
-    if (image.IsEmpty() || !m_pGrid || !m_pModules) return;
+    const std::int16_t* pGreys = GridGreys();
+    if (pGreys == nullptr || !m_pModules) return;
     const int N = m_nDimension;
     const int nSide = N + 2;
-    auto grey = [&](int r, int c) { return image.AtPoint(m_pGrid[r * nSide + c]); };
+    auto grey = [&](int r, int c) { return static_cast<int>(pGreys[r * nSide + c]); };
     const std::uint8_t nDarkIfLow = m_bInverted ? 0 : 1;
     for (int k = 0; k < N; ++k) {
         for (int l = 0; l < N; ++l) {

@@ -66,8 +66,11 @@ bool SplitBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int n
 
 // Corrects every block and appends the data codewords in block order to vData,
 // corrected where correction succeeded. True when every block is a code word now;
-// nCorrected counts the codewords changed in the blocks that were corrected.
-bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData, int& nCorrected);
+// nCorrected counts the codewords changed in the blocks that were corrected. With
+// bStopAtFailure the first block that cannot be corrected ends the work: the symbol
+// fails whatever the others hold.
+bool CorrectBlocks(int nVersion, int nLevel, const std::uint8_t* pCodewords, int nCount, std::vector<std::int32_t>& vData,
+                   int& nCorrected, bool bStopAtFailure = false);
 
 // Zero-terminated UTF-16 text in a fixed buffer; appends stop at its end, and zero
 // characters are left out.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core
+  libpng-dev libjpeg-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libsdl2-dev libcurl4-openssl-dev libcpp-httplib-dev
   # The desktop entry that cmake --install puts in place is checked with desktop-file-validate.
   desktop-file-utils

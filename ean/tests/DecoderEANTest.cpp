@@ -226,6 +226,43 @@ TEST(EANRuns, LinesAreSmoothedInsideTheirWindowOnly) {
     }
 }
 
+// A line read pixel by pixel: a dark bar from 10.3 to 14.8 pixels on a light
+// ground, each pixel the mean of what it covers, with a little noise. Its edges are
+// found between the pixels; noise below the contrast an edge needs adds none.
+TEST(EANEdgeRuns, EdgesFallBetweenPixels) {
+    constexpr float kBarStart = 10.3f;
+    constexpr float kBarEnd = 14.8f;
+    std::vector<std::uint8_t> vLine(40);
+    unsigned nSeed = 3;
+    for (int p = 0; p < 40; ++p) {
+        const float fCovered = std::clamp(std::min(p + 1.0f, kBarEnd) - std::max(static_cast<float>(p), kBarStart), 0.0f, 1.0f);
+        nSeed = nSeed * 1103515245u + 12345u;
+        const int nNoise = static_cast<int>((nSeed >> 16) % 9) - 4;
+        vLine[p] = static_cast<std::uint8_t>(220.0f - 180.0f * fCovered + static_cast<float>(nNoise));
+    }
+    struct Case {
+        ean::EEdgePlacement ePlacement;
+        float fTolerance;  // pixels
+    };
+    // Pixel k stands at k along the line: the bar starts at 10.3 - 0.5.
+    static const Case s_cases[] = {{ean::EEdgePlacement::Halfway, 0.2f}, {ean::EEdgePlacement::Steepest, 0.5f}};
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.ePlacement == ean::EEdgePlacement::Halfway ? "halfway" : "steepest");
+        EANLineBuffers buffers;
+        ASSERT_TRUE(ean::ExtractEdgeRuns(vLine, c.ePlacement, buffers));
+        ASSERT_EQ(buffers.vRuns.size(), 3u);
+        const EANRun& bar = buffers.vRuns[1];
+        EXPECT_EQ(bar.colour, 0);
+        EXPECT_NEAR(bar.start / 10.0f, kBarStart - 0.5f, c.fTolerance);
+        EXPECT_NEAR(bar.length / 10.0f, kBarEnd - kBarStart, 2.0f * c.fTolerance);
+    }
+    // Too short, and flat: no edge.
+    EANLineBuffers buffers;
+    EXPECT_FALSE(ean::ExtractEdgeRuns(std::vector<std::uint8_t>(7, 100), ean::EEdgePlacement::Halfway, buffers));
+    ASSERT_TRUE(ean::ExtractEdgeRuns(std::vector<std::uint8_t>(40, 100), ean::EEdgePlacement::Halfway, buffers));
+    EXPECT_TRUE(buffers.vRuns.empty());
+}
+
 // Runs of alternating colour from a list of lengths, the first one light.
 std::vector<EANRun> RunsOf(const std::vector<int>& vLengths) {
     std::vector<EANRun> vRuns;
@@ -459,7 +496,7 @@ TEST(EANFramedReading, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
         EXPECT_GT(nUnclear, 0);
         std::int32_t digits[13] = {};
         EANCode code;
-        const bool bRead = ean::ReadFramedDigits(vRuns, 1, false, digits) &&
+        const bool bRead = ean::ReadFramedDigits(vRuns, 1, false, ean::EClarity::Clear, digits) != ean::EClarity::None &&
                            ean::CheckAndCompose(digits, code);
         EXPECT_EQ(bRead, c.bRead);
         EXPECT_EQ(code, c.bRead ? (EANCode{4006381, 333931}) : EANCode{});

@@ -112,6 +112,44 @@ TEST(EANScan, CodesFailingTheirChecksGiveNothing) {
     }
 }
 
+// Without noise and with its bars exactly upright, a code leaves the cell scores
+// without texture: the located region holds nothing, and the sweep along the rows
+// reads the code.
+TEST(EANScan, NoiseFreeUprightCodesAreSwept) {
+    struct Case {
+        const char* pszDigits;
+        bool bInverted;
+        float fModule;
+        EANCode code;
+    };
+    static const Case s_cases[] = {
+        {"4006381333931", false, 2.0f, {4006381, 333931}},
+        {"4006381333931", true, 2.5f, {4006381, 333931}},
+        {"0036000291452", false, 1.6f, {36000, 291452}},
+        {"0036000291452", true, 3.0f, {36000, 291452}},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(std::string(c.pszDigits) + (c.bInverted ? " inverted" : ""));
+        CEANRenderOptions options;
+        options.m_nWidth = 400;
+        options.m_fModule = c.fModule;
+        options.m_fBarHeight = 30.0f * c.fModule;
+        options.m_nNoise = 0;
+        options.m_bInverted = c.bInverted;
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules(c.pszDigits), options);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Scan(vFrame.data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(decoder.m_Code, c.code);
+        EXPECT_EQ(decoder.LastAttempt(), EEANAttempt::Sweep);
+    }
+    for (std::uint8_t nGrey : {0, 128, 255}) {
+        const std::vector<std::uint8_t> vFlat(400 * 240, nGrey);
+        CDecoderEAN decoder;
+        EXPECT_FALSE(decoder.Scan(vFlat.data(), 400, 240)) << int(nGrey);
+        EXPECT_EQ(decoder.LastAttempt(), EEANAttempt::None);
+    }
+}
+
 // The first direction estimate folds every cell's angle into 0..pi/2 and keeps the
 // cells near their mean, which pulls it toward the diagonal; the second estimate,
 // tried when the first region gives no code, averages doubled angles instead.
@@ -137,7 +175,7 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
             return std::min(fDiff, 180.0f - fDiff);
         };
         const float fFirst = decoder.m_fAngle;
-        EXPECT_EQ(decoder.RelocateByDoubledAngles(), c.bChanged);
+        EXPECT_EQ(decoder.RelocateByDoubledAngles(vFrame.data()), c.bChanged);
         if (c.bChanged) {
             EXPECT_GT(Error(fFirst), 4.0f);
             EXPECT_LT(Error(decoder.m_fAngle), 3.0f);

@@ -22,6 +22,10 @@ namespace {
 constexpr COLORREF kBorderColour = RGB(0x80, 0x80, 0x80);
 // Space between an edit's border and its text.
 constexpr int kEditPadding = 3;
+// A button label wider than its button is set smaller, down to this size, before
+// it is cut with an ellipsis: two buttons that differ only at their ends ("... SMS",
+// "... Email") must stay apart on small screens.
+constexpr int kMinButtonTextPixels = 9;
 constexpr int kScrollBarWidth = 3;
 
 // What a control's procedure reads of its window, copied out under the lock
@@ -137,6 +141,28 @@ LRESULT StaticProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// A smaller font for text wider than nWidth at the system size: the largest in
+// which it fits, or else the smallest, whose ellipsis then keeps the most of it.
+// Null when the text fits as it is.
+HFONT FontToFit(HDC hDC, const std::u16string& strText, int nWidth) {
+    const int nLength = static_cast<int>(strText.size());
+    SIZE size{};
+    if (!GetTextExtentPoint32W(hDC, strText.c_str(), nLength, &size) || size.cx <= nWidth) return nullptr;
+    HFONT hFont = nullptr;
+    for (int nPixels = SystemFontPixels() - 1; nPixels >= kMinButtonTextPixels; --nPixels) {
+        if (hFont) DeleteObject(hFont);
+        LOGFONTW font{};
+        font.lfHeight = -nPixels;
+        hFont = CreateFontIndirectW(&font);
+        if (!hFont) return nullptr;
+        HGDIOBJ hOld = SelectObject(hDC, hFont);
+        const bool bFits = GetTextExtentPoint32W(hDC, strText.c_str(), nLength, &size) && size.cx <= nWidth;
+        SelectObject(hDC, hOld);
+        if (bFits) break;
+    }
+    return hFont;
+}
+
 LRESULT ButtonProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_PAINT: {
@@ -151,7 +177,13 @@ LRESULT ButtonProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         SetBkMode(hDC, TRANSPARENT);
         SetTextColor(hDC, GetSysColor(bDisabled ? COLOR_GRAYTEXT : bHot ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
         InflateRect(&rc, -2, 0);
+        HFONT hFont = FontToFit(hDC, s.m_strText, rc.right - rc.left);
+        HGDIOBJ hOldFont = hFont ? SelectObject(hDC, hFont) : nullptr;
         DrawTextW(hDC, s.m_strText.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        if (hFont) {
+            SelectObject(hDC, hOldFont);
+            DeleteObject(hFont);
+        }
         return 0;
     }
     case WM_KEYDOWN: {

@@ -14,7 +14,13 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The condensed face fits the phone's screens: its labels and list lines are about
+// as wide as the handset's own font made them. The plain face stands in where the
+// condensed one is not installed.
+constexpr const char* kDefaultFontPaths[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
 
 struct CGlyph {
     int m_nWidth = 0;
@@ -82,13 +88,19 @@ struct CTextRenderer::CImpl {
 };
 
 CTextRenderer::CTextRenderer() : m_pImpl(new CImpl) {
-    const char* pszPath = std::getenv("MOXEL_FONT");
-    if (!pszPath || !*pszPath) pszPath = kDefaultFontPath;
     if (FT_Init_FreeType(&m_pImpl->m_library) != 0) {
         m_pImpl->m_library = nullptr;
         return;
     }
-    if (FT_New_Face(m_pImpl->m_library, pszPath, 0, &m_pImpl->m_face) != 0) m_pImpl->m_face = nullptr;
+    const char* pszSetting = std::getenv("MOXEL_FONT");
+    if (pszSetting && *pszSetting) {
+        if (FT_New_Face(m_pImpl->m_library, pszSetting, 0, &m_pImpl->m_face) != 0) m_pImpl->m_face = nullptr;
+        return;
+    }
+    for (const char* pszPath : kDefaultFontPaths) {
+        if (FT_New_Face(m_pImpl->m_library, pszPath, 0, &m_pImpl->m_face) == 0) return;
+        m_pImpl->m_face = nullptr;
+    }
 }
 
 CTextRenderer::~CTextRenderer() {

@@ -1,8 +1,8 @@
 #pragma once
 // Text rendering with FreeType into the screen's framebuffer. One face (DejaVu
-// Sans from the system's fonts, or the file named by MOXEL_FONT) serves every
-// size; rendered glyphs are cached per size. Thread-safe: FreeType itself is
-// used under one lock.
+// Sans Condensed from the system's fonts, DejaVu Sans without it, or the file
+// named by MOXEL_FONT) serves every size; rendered glyphs are cached per size.
+// Thread-safe: FreeType itself is used under one lock.
 //
 // When the font cannot be loaded, text is measured and drawn as plain boxes, so
 // layout still works and nothing crashes; IsLoaded() tells which.

@@ -27,7 +27,7 @@ struct CGdiObject {
     bool m_bNull = false;
     bool m_bStock = false;
     int m_nWidth = 0;
-    int m_nHeight = 0;
+    int m_nHeight = 0;  // a bitmap's height; a font's text size in pixels (0: the system's)
     std::shared_ptr<const std::vector<std::uint8_t>> m_pPixels;  // RGB
 };
 
@@ -305,6 +305,16 @@ HPEN CreatePen(int nStyle, int /*nWidth*/, COLORREF cr) {
     return AddObject(o);
 }
 
+HFONT CreateFontIndirectW(const LOGFONTW* pFont) {
+    if (!pFont) return nullptr;
+    const LONG nPixels = pFont->lfHeight < 0 ? -pFont->lfHeight : pFont->lfHeight;
+    if (nPixels > kMaxFontPixels) return nullptr;
+    CGdiObject o;
+    o.m_eKind = EObjectKind::Font;
+    o.m_nHeight = static_cast<int>(nPixels);
+    return AddObject(o);
+}
+
 BOOL DeleteObject(HGDIOBJ hObject) {
     CGdiTables& t = Tables();
     std::lock_guard lock(t.m_mutex);
@@ -363,13 +373,24 @@ int FillRect(HDC hDC, const RECT* pRect, HBRUSH hBrush) {
     return 1;
 }
 
+namespace {
+
+// The text size of the DC's font.
+int TextPixels(const CDeviceContext& dc) {
+    CGdiObject font;
+    if (ObjectOf(dc.m_hFont, font) && font.m_eKind == EObjectKind::Font && font.m_nHeight > 0) return font.m_nHeight;
+    return SystemFontPixels();
+}
+
+}  // namespace
+
 int DrawTextW(HDC hDC, LPCWSTR pszText, int nCount, RECT* pRect, UINT uFormat) {
     if (!pszText || !pRect) return 0;
     CDeviceContext dc;
     if (!CopyContext(hDC, dc)) return 0;
     std::size_t nLength = nCount < 0 ? WideLength(pszText) : static_cast<std::size_t>(nCount);
     std::u16string_view strText(pszText, nLength);
-    int nPixels = SystemFontPixels();
+    int nPixels = TextPixels(dc);
     CTextRenderer& font = CTextRenderer::Get();
     int nLineHeight = font.LineHeight(nPixels);
     int nWidth = pRect->right - pRect->left;
@@ -419,7 +440,7 @@ BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize) {
     if (!pszText || !pSize || nCount < 0) return FALSE;
     CDeviceContext dc;
     if (!CopyContext(hDC, dc)) return FALSE;
-    int nPixels = SystemFontPixels();
+    int nPixels = TextPixels(dc);
     pSize->cx = CTextRenderer::Get().Width(std::u16string_view(pszText, static_cast<std::size_t>(nCount)), nPixels);
     pSize->cy = CTextRenderer::Get().LineHeight(nPixels);
     return TRUE;

@@ -47,6 +47,27 @@ HBRUSH GetSysColorBrush(int nIndex);
 HBRUSH CreateSolidBrush(COLORREF crColor);
 constexpr int PS_SOLID = 0;
 HPEN CreatePen(int nStyle, int nWidth, COLORREF crColor);
+// A font of the system's face at another size. Only the height counts: its
+// magnitude is the text size in pixels (negative and positive alike), and 0
+// means the system font's size. Null for a height above kMaxFontPixels.
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[32];
+};
+constexpr int kMaxFontPixels = 256;
+HFONT CreateFontIndirectW(const LOGFONTW* pFont);
 BOOL DeleteObject(HGDIOBJ hObject);
 HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
 
@@ -63,7 +84,8 @@ int FillRect(HDC hDC, const RECT* pRect, HBRUSH hBrush);
 // the text, 0 on failure.
 int DrawTextW(HDC hDC, LPCWSTR pszText, int nCount, RECT* pRect, UINT uFormat);
 
-// The text's extent on one line.
+// The text's extent on one line. Text is measured and drawn at the size of the
+// font selected into the DC.
 BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize);
 
 // Bitmaps from the application's resources (see Resource.h), or made from

@@ -165,6 +165,58 @@ TEST_F(DrawTextTest, CalcRectMeasuresWithoutDrawingAndClipKeepsTextInside) {
     EXPECT_LE(rcLit.bottom, 8);
 }
 
+TEST_F(DrawTextTest, SelectedFontSetsTheTextSize) {
+    const int nSystem = ui::SystemFontPixels();
+    const std::u16string strText = u"Отпр. по Email";
+    LOGFONTW small{};
+    small.lfHeight = -(nSystem - 3);
+    HFONT hSmall = CreateFontIndirectW(&small);
+    ASSERT_NE(hSmall, nullptr);
+    LOGFONTW huge{};
+    huge.lfHeight = kMaxFontPixels + 1;
+    EXPECT_EQ(CreateFontIndirectW(&huge), nullptr);
+    SIZE sizeSystem{}, sizeSmall{};
+    RECT rcSmall{0, 0, 0, 0};
+    Paint([&](HWND, HDC hDC) {
+        GetTextExtentPoint32W(hDC, strText.c_str(), static_cast<int>(strText.size()), &sizeSystem);
+        HGDIOBJ hOld = SelectObject(hDC, hSmall);
+        GetTextExtentPoint32W(hDC, strText.c_str(), static_cast<int>(strText.size()), &sizeSmall);
+        DrawTextW(hDC, strText.c_str(), -1, &rcSmall, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(hDC, hOld);
+    });
+    ui::CTextRenderer& font = ui::CTextRenderer::Get();
+    EXPECT_EQ(sizeSystem.cx, font.Width(strText, nSystem));
+    EXPECT_EQ(sizeSmall.cx, font.Width(strText, nSystem - 3));
+    EXPECT_LT(sizeSmall.cy, sizeSystem.cy);
+    EXPECT_EQ(rcSmall.right, sizeSmall.cx);
+    EXPECT_TRUE(DeleteObject(hSmall));
+}
+
+TEST_F(DrawTextTest, ButtonLabelTooWideIsSetSmallerAndKeptWhole) {
+    const int nSystem = ui::SystemFontPixels();
+    ui::CTextRenderer& font = ui::CTextRenderer::Get();
+    const std::u16string strLabel = u"Отпр. по Email";
+    // Narrower than the label at the system size, wide enough at a smaller one.
+    const int nButton = font.Width(strLabel, nSystem) * 9 / 10;
+    HWND hButton = CreateWindowExW(0, u"BUTTON", strLabel.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, nButton, 30, m_hWnd,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(hButton, nullptr);
+    ui::CScreenFrame frame = Paint([](HWND, HDC) {});
+    DestroyWindow(hButton);
+    const ui::CPaintedText* pLabel = nullptr;
+    for (const ui::CPaintedText& text : frame.m_vTexts)
+        if (text.m_strText == strLabel) pLabel = &text;
+    ASSERT_NE(pLabel, nullptr);
+    const int nDrawn = pLabel->m_rc.right - pLabel->m_rc.left;
+    EXPECT_LE(nDrawn, nButton);
+    // Whole: the drawn line is the label's width at some smaller size, not a cut
+    // one with an ellipsis at the system size.
+    bool bWhole = false;
+    for (int nPixels = nSystem - 1; nPixels > 0; --nPixels) bWhole = bWhole || font.Width(strLabel, nPixels) == nDrawn;
+    EXPECT_TRUE(bWhole) << nDrawn;
+    EXPECT_LT(pLabel->m_rc.bottom - pLabel->m_rc.top, font.LineHeight(nSystem));
+}
+
 TEST_F(DrawTextTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     ui::CScreenFrame frame = Paint([](HWND, HDC hDC) {
         HBRUSH hbr = CreateSolidBrush(RGB(0, 0, 200));

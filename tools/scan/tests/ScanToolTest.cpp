@@ -115,6 +115,23 @@ std::vector<std::string> Lines(const std::string& strText) {
     return vLines;
 }
 
+// Each line starts with its expected text, in which "[1-4]" stands for one digit
+// of that range.
+void ExpectLines(const std::vector<std::string>& vLines, const std::vector<std::string>& vExpected) {
+    ASSERT_EQ(vLines.size(), vExpected.size());
+    for (std::size_t i = 0; i < vLines.size(); ++i) {
+        SCOPED_TRACE(vLines[i]);
+        const std::string& strExpected = vExpected[i];
+        const std::size_t nAt = strExpected.find("[1-4]");
+        const std::size_t nHead = nAt == std::string::npos ? strExpected.size() : nAt;
+        EXPECT_EQ(vLines[i].substr(0, nHead), strExpected.substr(0, nHead));
+        if (nAt == std::string::npos) continue;
+        ASSERT_GT(vLines[i].size(), nAt);
+        EXPECT_TRUE(vLines[i][nAt] >= '1' && vLines[i][nAt] <= '4');
+        EXPECT_EQ(vLines[i].substr(nAt + 1), strExpected.substr(nAt + 5));
+    }
+}
+
 // Files that are no image files, or broken ones, each among good files: every
 // file gets its line or its message, in order, and the exit status is 2.
 TEST(ScanTool, EveryFileFromOutsideGetsItsLineOrItsMessage) {
@@ -180,7 +197,7 @@ TEST(ScanTool, AMixOfFilesEndsInOrderWithExitStatus2) {
         "moxel-scan: 3 of 5 file(s) could not be read",
     };
     ASSERT_EQ(vLines.size(), vExpected.size()) << run.strOut;
-    for (std::size_t i = 0; i < vLines.size(); ++i) EXPECT_EQ(vLines[i].rfind(vExpected[i], 0), 0u) << vLines[i];
+    ExpectLines(vLines, vExpected);
 }
 
 TEST(ScanTool, FileNamesAreEscapedInTsv) {
@@ -192,6 +209,97 @@ TEST(ScanTool, FileNamesAreEscapedInTsv) {
     ASSERT_EQ(vLines.size(), 1u) << run.strOut;
     EXPECT_EQ(vLines[0].rfind((temp.Path() / "tab\\tnew\\nline\\\\.pgm").string() + "\tQR\todd\t", 0), 0u)
         << vLines[0];
+}
+
+TEST(ScanTool, OptionsAsCommandLineUsersExpect) {
+    CTempDeviceRoot temp;
+    const std::filesystem::path dir = temp.Path();
+    const std::string strQR = WriteSymbolFile(dir, "code.pgm", "options");
+    const std::string strEAN = SharedDir() + "/corpus/synthetic/ean-easy/ean-easy-000.png";
+    struct Case {
+        const char* pszWhat;
+        std::vector<std::string> vArgs;
+        std::string strStdin;
+        int nExit;
+        std::string strOutStart;  // what standard output starts with
+        std::string strErr;       // a part of standard error
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, "", 0, "usage: moxel-scan", ""},
+        {"version", {"--version"}, "", 0, "moxel-scan 1.", ""},
+        {"standard input", {"--tsv", "-"}, strQR, 0, "-\tQR\toptions\t", ""},
+        {"standard input among files", {"--tsv", strEAN, "-"}, strQR, 0, strEAN + "\tEAN13\t3806811 717482\t", ""},
+        {"QR only skips the EAN reader", {"--tsv", "--format", "qr", strEAN}, "", 1, strEAN + "\tNONE\t\t", ""},
+        {"EAN only skips the QR reader", {"--tsv", "--format=ean", strQR}, "", 1, strQR + "\tNONE\t\t", ""},
+        {"EAN only reads EAN", {"--tsv", "--format", "ean", strEAN}, "", 0, strEAN + "\tEAN13\t", ""},
+        {"unknown format", {"--format", "pdf417", strQR}, "", 2, "", "--format takes qr or ean"},
+        {"format without value", {strQR, "--format"}, "", 2, "", "--format needs"},
+        {"tsv and json", {"--tsv", "--json", strQR}, "", 2, "", "cannot be combined"},
+        {"standard input twice", {"-", "-"}, strQR, 2, "", "only once"},
+        {"a file named like an option, after --", {"--tsv", "--", "--help"}, "", 2, "", "--help: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CProgramRun program;
+        program.m_vArgs = {MOXEL_SCAN_PROGRAM};
+        program.m_vArgs.insert(program.m_vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+        if (!c.strStdin.empty()) program.m_strStdin = c.strStdin;
+        const CProgramOutcome outcome = RunProgram(program, dir);
+        ASSERT_FALSE(outcome.m_bTimedOut);
+        EXPECT_EQ(outcome.m_nExit, c.nExit) << outcome.m_strErr;
+        EXPECT_EQ(outcome.m_strOut.rfind(c.strOutStart, 0), 0u) << outcome.m_strOut;
+        EXPECT_NE(outcome.m_strErr.find(c.strErr), std::string::npos) << outcome.m_strErr;
+    }
+}
+
+// The JSON output read back by Python's own parser: one object per file, in order,
+// with the corners the corpus records for the symbol.
+TEST(ScanTool, JsonParsesAndCarriesTheSymbolsGeometry) {
+    CTempDeviceRoot temp;
+    const std::filesystem::path dir = temp.Path();
+    const std::string strCorpus = SharedDir() + "/corpus/synthetic/";
+    // A name with a quote, a tab, a newline and a byte that is no UTF-8.
+    const std::string strOdd = WriteSymbolFile(dir, "odd \"name\"\t\n\xFF.pgm", "odd");
+    const std::vector<std::string> vFiles = {
+        strCorpus + "qr-easy/qr-easy-000.png", strCorpus + "ean-easy/ean-easy-000.png",
+        strCorpus + "negatives/negatives-000.png", (dir / "missing.png").string(), strOdd};
+    CProgramRun scan;
+    scan.m_vArgs = {MOXEL_SCAN_PROGRAM, "--json", "--item"};
+    scan.m_vArgs.insert(scan.m_vArgs.end(), vFiles.begin(), vFiles.end());
+    const CProgramOutcome scanned = RunProgram(scan, dir);
+    ASSERT_FALSE(scanned.m_bTimedOut);
+    EXPECT_EQ(scanned.m_nExit, 2);  // the missing file
+    const std::filesystem::path pathJson = dir / "scan.json";
+    std::ofstream(pathJson, std::ios::binary) << scanned.m_strOut;
+
+    // One line per object: its fields, and how far its corners lie from where the
+    // corpus (and, for the symbol made here, its placement) puts them.
+    CProgramRun parse;
+    parse.m_vArgs = {"/usr/bin/python3", "-c",
+                     "import json, math, sys\n"
+                     "truth = [[(29.63, 40.04), (179.40, 38.53), (182.28, 186.78), (32.76, 191.31)],\n"
+                     "         [(107.00, 140.30), (297.40, 144.20), (296.99, 192.68), (105.06, 187.82)],\n"
+                     "         None, None, [(97.5, 57.5), (222.5, 57.5), (222.5, 182.5), (97.5, 182.5)]]\n"
+                     "for o, t in zip(json.load(open(sys.argv[1], encoding='utf-8')), truth):\n"
+                     "    c = o.get('corners')\n"
+                     "    c = 'corners %.0f' % math.ceil(max(math.dist(p, q) for p, q in zip(c, t))) if c else 'no corners'\n"
+                     "    item = (o.get('item') or {}).get('type', '-')\n"
+                     "    print(repr(o['file']), o.get('format'), repr(o.get('text')), c, o.get('version'), o.get('level'),\n"
+                     "          'us' if isinstance(o.get('microseconds'), int) else '-', item, o.get('error'))\n",
+                     pathJson.string()};
+    const CProgramOutcome parsed = RunProgram(parse, dir);
+    ASSERT_EQ(parsed.m_nExit, 0) << parsed.m_strErr << scanned.m_strOut;
+    const std::vector<std::string> vLines = Lines(parsed.m_strOut);
+    // Corners within a few pixels: rounded up to whole pixels, 1 to 4 are good.
+    const std::vector<std::string> vExpected = {
+        "'" + vFiles[0] + "' QR 'https://shop.example.net' corners [1-4] 2 L us Ссылка None",
+        "'" + vFiles[1] + "' EAN13 '3806811 717482' corners [1-4] None None us Текст None",
+        "'" + vFiles[2] + "' NONE '' no corners None None us - None",
+        "'" + vFiles[3] + "' None None no corners None None - - no such file",
+        "'" + (dir / "odd \"name\"\\t\\n\xEF\xBF\xBD.pgm").string() + "' QR 'odd' corners [1-4] 2 M us Текст None",
+    };
+    ASSERT_EQ(vLines.size(), vExpected.size()) << parsed.m_strOut;
+    ExpectLines(vLines, vExpected);
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "ean/LineSweep.h"
+
+#include <algorithm>
+
+namespace ean {
+namespace {
+
+// Lines of the coarse pass lie this many pixels apart, and the lines read beside a
+// promising one this many, up to kRefineReach on either side. Bars of a code are
+// 20 pixels tall or more in any frame it can be read from; four lines cross such
+// bars.
+constexpr int kCoarseSpacing = 8;
+constexpr int kFineSpacing = 2;
+constexpr int kRefineReach = 6;
+
+// Diagonal lines are counted by x - y or x + y, which steps by one where the line
+// moves by 1 / sqrt 2 pixels across: these steps keep about the same spacing.
+constexpr int kCoarseDiagonalSpacing = 11;
+constexpr int kFineDiagonalSpacing = 3;
+constexpr int kRefineDiagonalReach = 8;
+
+// Different codes that one sweep may count votes for; lines reading yet another
+// code after that many are not counted.
+constexpr int kMaxCandidates = 8;
+
+// Votes: a line whose groups all match clearly counts kClearVote, one that needs
+// the plain limits somewhere kPlainVote, and a code needs kVotesNeeded. Two clear
+// lines suffice, as everywhere; a code read plainly needs a third line, since
+// neighbouring lines share their blur and may err alike.
+constexpr int kClearVote = 3;
+constexpr int kPlainVote = 2;
+constexpr int kVotesNeeded = 6;
+
+// A leading code is taken only when every other code read in the same sweep has
+// at most this share of its votes: lines through one symbol that read two codes
+// show a symbol the lines misread alike, and neither is trusted.
+constexpr int kMaxRivalShare = 3;  // a third
+
+// Where the edges of a sweep line are put, in order, until one way gives a code.
+constexpr EEdgePlacement s_placements[] = {EEdgePlacement::Steepest, EEdgePlacement::Halfway};
+
+// The families of parallel lines, in the order they are swept.
+enum class EFamily { Rows, Columns, FallingDiagonals, RisingDiagonals };
+constexpr EFamily s_families[] = {EFamily::Rows, EFamily::Columns, EFamily::FallingDiagonals,
+                                  EFamily::RisingDiagonals};
+
+// One line of a family: its pixels.
+struct CFrameLine {
+    const std::uint8_t* pFirst;
+    std::ptrdiff_t nStride;
+    int nCount;
+};
+
+// The lines of one family in a frame, numbered by position: the row, the column,
+// x - y for lines running down to the right and x + y for lines running up.
+struct CFamily {
+    const std::uint8_t* pFrame;
+    int nWidth;
+    int nHeight;
+    EFamily eFamily;
+
+    int First() const { return eFamily == EFamily::FallingDiagonals ? -(nHeight - 1) : 0; }
+    int Last() const {
+        switch (eFamily) {
+            case EFamily::Rows: return nHeight - 1;
+            case EFamily::Columns: return nWidth - 1;
+            case EFamily::FallingDiagonals: return nWidth - 1;
+            case EFamily::RisingDiagonals: return nWidth + nHeight - 2;
+        }
+        return -1;
+    }
+    bool Diagonal() const { return eFamily == EFamily::FallingDiagonals || eFamily == EFamily::RisingDiagonals; }
+
+    CFrameLine Line(int nPosition) const {
+        const std::ptrdiff_t nW = nWidth;
+        switch (eFamily) {
+            case EFamily::Rows: return {pFrame + nPosition * nW, 1, nWidth};
+            case EFamily::Columns: return {pFrame + nPosition, nW, nHeight};
+            case EFamily::FallingDiagonals: {
+                const int x = std::max(0, nPosition);
+                const int y = x - nPosition;
+                return {pFrame + y * nW + x, nW + 1, std::min(nWidth - x, nHeight - y)};
+            }
+            case EFamily::RisingDiagonals: {
+                const int x = std::max(0, nPosition - (nHeight - 1));
+                const int y = nPosition - x;
+                return {pFrame + y * nW + x, 1 - nW, std::min(nWidth - x, y + 1)};
+            }
+        }
+        return {nullptr, 0, 0};
+    }
+};
+
+// The codes the lines of a sweep read, with their votes.
+struct CVotes {
+    EANCode codes[kMaxCandidates];
+    int nVotes[kMaxCandidates] = {};
+    int nCodes = 0;
+
+    void Add(const EANCode& code, EClarity eClarity) {
+        const int nVote = eClarity == EClarity::Clear ? kClearVote : kPlainVote;
+        for (int i = 0; i < nCodes; ++i) {
+            if (codes[i] == code) {
+                nVotes[i] += nVote;
+                return;
+            }
+        }
+        if (nCodes == kMaxCandidates) return;
+        codes[nCodes] = code;
+        nVotes[nCodes++] = nVote;
+    }
+
+    // The leading code, when it has the votes it needs and no rival comes near it.
+    bool Winner(EANCode& code) const {
+        int nLeader = -1;
+        for (int i = 0; i < nCodes; ++i)
+            if (nLeader < 0 || nVotes[i] > nVotes[nLeader]) nLeader = i;
+        if (nLeader < 0 || nVotes[nLeader] < kVotesNeeded) return false;
+        for (int i = 0; i < nCodes; ++i)
+            if (i != nLeader && kMaxRivalShare * nVotes[i] > nVotes[nLeader]) return false;
+        code = codes[nLeader];
+        return true;
+    }
+};
+
+// What reading one line gave.
+struct CLineResult {
+    EClarity eClarity;  // of its code, or None
+    bool bPromising;    // it shows a start guard behind a quiet zone
+};
+
+// Reads one line: its code at least plainly, and whether it is worth reading the
+// lines beside it.
+CLineResult ReadSweepLine(const CFrameLine& line, EANCode& code, EANLineBuffers& buffers) {
+    // Placing the edges otherwise moves them but makes no more runs.
+    if (FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers) < kSymbolRuns + 2) return {EClarity::None, false};
+    bool bPromising = false;
+    for (EEdgePlacement ePlacement : s_placements) {
+        CutAtEdges(ePlacement, buffers);
+        bPromising = bPromising || ShowsQuietGuard(buffers.vRuns);
+        if (!bPromising) return {EClarity::None, false};
+        const EClarity eClarity = ReadFramedRuns(buffers.vRuns, EClarity::Plain, code);
+        if (eClarity != EClarity::None) return {eClarity, true};
+    }
+    return {EClarity::None, bPromising};
+}
+
+// Reads the line at nPosition of the family into the votes; true when it is
+// promising.
+bool CountLine(const CFamily& family, int nPosition, CVotes& votes, EANLineBuffers& buffers) {
+    EANCode code;
+    const CLineResult result = ReadSweepLine(family.Line(nPosition), code, buffers);
+    if (result.eClarity != EClarity::None) votes.Add(code, result.eClarity);
+    return result.bPromising;
+}
+
+// Reads the coarse lines of a family, then the lines beside the promising ones.
+void SweepFamily(const CFamily& family, CVotes& votes, CSweepBuffers& buffers) {
+    const int nCoarse = family.Diagonal() ? kCoarseDiagonalSpacing : kCoarseSpacing;
+    const int nFine = family.Diagonal() ? kFineDiagonalSpacing : kFineSpacing;
+    const int nReach = family.Diagonal() ? kRefineDiagonalReach : kRefineReach;
+    const int nFirst = family.First();
+    const int nLast = family.Last();
+    // The coarse lines lie symmetric about the middle of the family.
+    const int nMiddle = (nFirst + nLast) / 2;
+    const int nStart = nMiddle - (nMiddle - nFirst) / nCoarse * nCoarse;
+    buffers.vRefine.clear();
+    for (int nPosition = nStart; nPosition <= nLast; nPosition += nCoarse)
+        if (CountLine(family, nPosition, votes, buffers.lines)) buffers.vRefine.push_back(nPosition);
+    // Beside each promising line, up to the reach, without reading a line twice:
+    // promising lines lie further apart than two reaches only when not neighbours.
+    int nDone = nFirst - 1;
+    for (std::int32_t nCentre : buffers.vRefine) {
+        for (int nPosition = std::max(nCentre - nReach, nDone + 1); nPosition <= std::min(nCentre + nReach, nLast);
+             nPosition += nFine) {
+            nDone = nPosition;
+            if (nPosition == nCentre || (nPosition - nStart) % nCoarse == 0) continue;
+            CountLine(family, nPosition, votes, buffers.lines);
+        }
+    }
+}
+
+}  // namespace
+
+bool SweepFrame(const std::uint8_t* pFrame, int nWidth, int nHeight, EANCode& code, CSweepBuffers& buffers) {
+    if (pFrame == nullptr || nWidth <= 0 || nHeight <= 0) return false;
+    CVotes votes;
+    for (EFamily eFamily : s_families) {
+        SweepFamily({pFrame, nWidth, nHeight, eFamily}, votes, buffers);
+        // Every line of a family is read before its codes are weighed, so that a
+        // misreading met first cannot win before the lines that contradict it.
+        if (votes.Winner(code)) return true;
+    }
+    return false;
+}
+
+}  // namespace ean
