@@ -209,14 +209,8 @@ void CProgramTest::InstallLaterRun() {
 void CProgramTest::ShowCodes(const std::vector<std::string>& vTexts, int nMs) {
     fs::path pathFrames = m_pathDir / "frames";
     fs::create_directories(pathFrames);
-    // The camera's pictures follow one another from its first frame on, while
-    // the splash screen still keeps recognition paused: a picture without a
-    // code stands first for that time, so that the test's first picture comes
-    // as recognition starts.
-    std::vector<std::string> vPictures = {""};
-    vPictures.insert(vPictures.end(), vTexts.begin(), vTexts.end());
-    for (std::size_t i = 0; i < vPictures.size(); ++i) {
-        std::vector<std::uint8_t> vPicture = CodePicture(vPictures[i]);
+    for (std::size_t i = 0; i < vTexts.size(); ++i) {
+        std::vector<std::uint8_t> vPicture = CodePicture(vTexts[i]);
         // Names that sort in the pictures' order.
         std::string strNumber = std::to_string(i);
         std::string szName = std::string(4 - std::min<std::size_t>(4, strNumber.size()), '0') + strNumber + ".png";

@@ -4,6 +4,7 @@
 #include "platform/image/ImageFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -60,13 +61,25 @@ void FitInto(const CLuminanceImage& image, CPicture& picture) {
     }
 }
 
-// When the first folder camera of the process delivered its first frame.
-std::chrono::steady_clock::time_point FolderEpoch() {
-    static const std::chrono::steady_clock::time_point s_tEpoch = std::chrono::steady_clock::now();
-    return s_tEpoch;
+// When the scanner took its first frame; zero before.
+std::atomic<std::int64_t> s_nEpochTicks{0};
+
+// Milliseconds since the first frame was taken, or 0 before it.
+long long MillisecondsSinceFirstFrame() {
+    std::int64_t nEpoch = s_nEpochTicks.load();
+    if (nEpoch == 0) return 0;
+    auto tEpoch = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(nEpoch));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tEpoch).count();
 }
 
 }  // namespace
+
+void NoteFrameTaken() {
+    std::int64_t nExpected = 0;
+    std::int64_t nNow = std::chrono::steady_clock::now().time_since_epoch().count();
+    // Zero means "not yet": a clock that reads zero itself is taken one tick later.
+    s_nEpochTicks.compare_exchange_strong(nExpected, nNow != 0 ? nNow : 1);
+}
 
 std::unique_ptr<CFrameFolder> CFrameFolder::Open(const std::string& strFolder, std::string& strError) {
     std::error_code error;
@@ -135,8 +148,7 @@ void CFrameFolder::ShowPicture(std::size_t nIndex) {
 EFrameResult CFrameFolder::ReadFrame(std::uint8_t* pFrame, std::size_t cbFrame, int nTimeoutMs) {
     if (!m_bStarted || cbFrame < CaptureFrameBytes(m_format)) return EFrameResult::Ended;
     if (!m_clock.WaitForNextFrame(nTimeoutMs)) return EFrameResult::Timeout;
-    auto nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FolderEpoch()).count();
-    std::size_t nIndex = std::min(static_cast<std::size_t>(nMs / m_nPictureMs), m_vFiles.size() - 1);
+    std::size_t nIndex = std::min(static_cast<std::size_t>(MillisecondsSinceFirstFrame() / m_nPictureMs), m_vFiles.size() - 1);
     if (nIndex != m_nShown) ShowPicture(nIndex);
     WritePictureFrame(m_picture, m_format.m_ePixels, pFrame);
     return EFrameResult::Frame;

@@ -2,10 +2,11 @@
 // A camera that shows the image files of a folder (PNG, JPEG, PGM), in name
 // order, each for MOXEL_FRAME_TIME milliseconds (3000 by default) as a
 // picture at rest, then the next; the last one stays. The time runs from the
-// first frame any folder camera of the process delivers and goes on while the
+// first frame the scanner takes (NoteFrameTaken, told by the grayscale filter
+// when the recognition worker first copies a frame) and goes on while the
 // camera is released, as the world in front of a camera does: a camera made
 // again (the graph is rebuilt after every dialog) shows the picture of that
-// moment.
+// moment. Until then the first picture is in view.
 //
 // Files that cannot be read are left out (each reported once on standard
 // error); a folder without one readable image cannot be opened. The formats
@@ -18,6 +19,10 @@
 
 #include <chrono>
 #include <filesystem>
+
+// The scanner has taken a frame; the first call starts the pictures' time.
+// Safe from any thread.
+void NoteFrameTaken();
 
 class CFrameFolder : public ICameraSource {
 public:

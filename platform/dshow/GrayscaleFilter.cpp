@@ -1,5 +1,7 @@
 #include "platform/dshow/GrayscaleFilter.h"
 
+#include "platform/camera/FrameFolder.h"
+
 #include <cstring>
 
 namespace {
@@ -104,6 +106,8 @@ HRESULT CGrayscaleFilter::GetFrame(BYTE* pBuffer) {
     std::lock_guard lock(m_csFrame);
     if (!m_bHaveFrame) return VFW_E_WRONG_STATE;
     std::memcpy(pBuffer, m_vFrame.data(), m_vFrame.size());
+    // The pictures of an image folder follow one another from the first frame taken.
+    NoteFrameTaken();
     return S_OK;
 }
 

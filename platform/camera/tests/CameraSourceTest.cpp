@@ -241,6 +241,8 @@ TEST_F(FolderTest, ShowsReadableImagesInTurnInTheFirstImagesFormats) {
     EXPECT_EQ(vFormats[3].m_nWidth, 176);
     ASSERT_TRUE(pFolder->Start(0, strError));
     std::vector<std::uint8_t> frame(CaptureFrameBytes(vFormats[0]));
+    // The pictures' time runs once the scanner has taken a frame.
+    NoteFrameTaken();
     std::set<int> seen;
     // Both readable pictures come in turn: dark (the first), then light (fitted, on white), which stays.
     ASSERT_TRUE(PollUntil([&] {
