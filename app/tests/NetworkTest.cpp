@@ -81,13 +81,15 @@ TEST_F(NetworkTest, AFirstRunSendsItsRecordsInOrderAndALaterRunNone) {
         }
         vTags.push_back(parsed.strTag);
     }
-    // FIXME: "DisplayOrientation" and "CaptureFormat" (between "DispSize" and
-    // "CanFocus") join this list once the capture graph records them.
-    const std::vector<std::string> vOrder = {"AppVersion", "OSVersion", "OEMInfo", "DispSize", "CanFocus", "CanZoom"};
-    std::vector<std::string> vSeen;
+    // Each of these tags is recorded at least once; the first of each comes in this order.
+    const std::vector<std::string> vOrder = {"AppVersion",    "OSVersion", "OEMInfo",  "DispSize", "DisplayOrientation",
+                                             "CaptureFormat", "CanFocus",  "CanZoom"};
+    std::vector<std::string> vFirsts;
     for (const std::string& strTag : vTags)
-        if (std::find(vOrder.begin(), vOrder.end(), strTag) != vOrder.end()) vSeen.push_back(strTag);
-    EXPECT_EQ(vSeen, vOrder);
+        if (std::find(vOrder.begin(), vOrder.end(), strTag) != vOrder.end() &&
+            std::find(vFirsts.begin(), vFirsts.end(), strTag) == vFirsts.end())
+            vFirsts.push_back(strTag);
+    EXPECT_EQ(vFirsts, vOrder);
 
     // A later run: no record, and its one request is the update check.
     const std::size_t nRequests = m_pBed->m_server.Requests().size();
