@@ -26,8 +26,13 @@ public:
     }
 
     // For every frame: the peer's CPU time over each of ours (above 1: we are faster).
-    void PrintRatios(const std::string& strPeer, const std::vector<std::string>& vOurs) const {
-        std::printf("\n%s CPU time / ours, same frames:\n", strPeer.c_str());
+    // A title other than the default heads the table instead; an empty one, none.
+    void PrintRatios(const std::string& strPeer, const std::vector<std::string>& vOurs,
+                     const char* pszTitle = nullptr) const {
+        if (pszTitle == nullptr)
+            std::printf("\n%s CPU time / ours, same frames:\n", strPeer.c_str());
+        else if (*pszTitle != '\0')
+            std::printf("\n%s (%s CPU time / ours):\n", pszTitle, strPeer.c_str());
         for (const auto& [strFrame, times] : m_times) {
             auto itPeer = times.find(strPeer);
             if (itPeer == times.end()) continue;

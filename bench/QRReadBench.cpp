@@ -6,7 +6,9 @@
 // Frames come from the synthetic corpus: every frame of the size from the QR sets
 // ("with a symbol") or from the negatives ("without"). Each iteration reads the
 // next frame of the group, so a figure is the mean over the group. After the run
-// the ratio zxing-cpp / ours is printed for each group.
+// the ratio zxing-cpp / ours is printed for each group, and the cost of the whole
+// per-frame scan and of the global binarization in histogram passes of the same
+// frames: the least any per-frame work costs.
 
 #include <ZXing/ReadBarcode.h>
 #include <benchmark/benchmark.h>
@@ -99,6 +101,28 @@ void BM_FrameScan(benchmark::State& state) {
     });
 }
 
+// The floor of any per-frame work: one pass over the frame that only builds its
+// histogram, as the global binarization's first pass does.
+void BM_HistogramPass(benchmark::State& state) {
+    RunOverGroup(state, [&](const CBenchFrame& frame) {
+        float fHistogram[256];
+        CountLevels(frame.m_image.m_vPixels.data(), frame.m_image.m_vPixels.size(), fHistogram);
+        benchmark::DoNotOptimize(fHistogram);
+        return false;
+    });
+}
+
+// The global binarization alone, the first step of every frame's scan.
+void BM_BinarizeGlobal(benchmark::State& state) {
+    CBinarizer binarizer;
+    RunOverGroup(state, [&](const CBenchFrame& frame) {
+        const std::uint8_t* pBinary =
+            binarizer.Binarize(frame.m_image.m_vPixels.data(), frame.m_image.m_nWidth, frame.m_image.m_nHeight, true);
+        benchmark::DoNotOptimize(pBinary);
+        return false;
+    });
+}
+
 void BM_ZXingReadBarcodes(benchmark::State& state) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
@@ -120,10 +144,22 @@ void FrameArgs(benchmark::internal::Benchmark* pBench) {
 
 BENCHMARK(BM_QRRead)->Apply(FrameArgs);
 BENCHMARK(BM_FrameScan)->Apply(FrameArgs);
+BENCHMARK(BM_HistogramPass)->Apply(FrameArgs);
+BENCHMARK(BM_BinarizeGlobal)->Apply(FrameArgs);
 BENCHMARK(BM_ZXingReadBarcodes)->Apply(FrameArgs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithPeerRatios(argc, argv, "BM_ZXingReadBarcodes", {"BM_QRRead", "BM_FrameScan"});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CPeerRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("BM_ZXingReadBarcodes", {"BM_QRRead", "BM_FrameScan"});
+    // What a frame's scan costs against the least any pass over the frame costs
+    // (above 1: so many histogram passes).
+    reporter.PrintRatios("BM_FrameScan", {"BM_HistogramPass"}, "Cost in histogram passes of the same frames");
+    reporter.PrintRatios("BM_BinarizeGlobal", {"BM_HistogramPass"}, "");
+    benchmark::Shutdown();
+    return 0;
 }

@@ -13,9 +13,33 @@ constexpr int kUsualWindow = 2 * kUsualCut.nSmoothRadius + 1;
 constexpr std::int32_t kMinContrast = 32;
 
 // The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
-// samples keep their values. The line holds at least one window.
+// samples keep their values. The line holds at least one window. The usual windows
+// divide by a constant, which the compiler turns into a multiplication.
+template <int kRadius>
+void SmoothWithin(const std::uint8_t* pSamples, int n, std::int32_t* pSmooth) {
+    constexpr int kWindow = 2 * kRadius + 1;
+    for (int k = 0; k < kRadius; ++k) {
+        pSmooth[k] = pSamples[k];
+        pSmooth[n - 1 - k] = pSamples[n - 1 - k];
+    }
+    std::int32_t nSum = 0;
+    for (int k = 0; k < kWindow; ++k) nSum += pSamples[k];
+    for (int c = kRadius; c <= n - kRadius - 1; ++c) {
+        pSmooth[c] = nSum / kWindow;
+        if (c + kRadius + 1 < n) nSum += pSamples[c + kRadius + 1] - pSamples[c - kRadius];
+    }
+}
+
 void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<std::int32_t>& vSmooth) {
     const int n = static_cast<int>(vSamples.size());
+    vSmooth.resize(static_cast<std::size_t>(n));
+    switch (nRadius) {
+        case 0: SmoothWithin<0>(vSamples.data(), n, vSmooth.data()); return;
+        case 4: SmoothWithin<4>(vSamples.data(), n, vSmooth.data()); return;
+        case 7: SmoothWithin<7>(vSamples.data(), n, vSmooth.data()); return;
+        case 10: SmoothWithin<10>(vSamples.data(), n, vSmooth.data()); return;
+        default: break;
+    }
     const int nWindow = 2 * nRadius + 1;
     vSmooth.assign(vSamples.begin(), vSamples.end());
     std::int32_t nSum = 0;
@@ -30,17 +54,19 @@ void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<
 // its first and its last position.
 void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<EANExtremum>& vExtrema) {
     const int n = static_cast<int>(vSmooth.size());
+    const std::int32_t* pSmooth = vSmooth.data();
     vExtrema.clear();
-    auto Slope = [&](int k) { return k == 0 ? 0 : vSmooth[k] - vSmooth[k - 1]; };
-    int p = 0;  // position of the last non-zero slope
-    for (int k = 0; k < n; ++k) {
-        const std::int32_t d = Slope(k);
+    int p = 0;               // position of the last non-zero slope
+    std::int32_t nSlope = 0;  // that slope (none before the first sample)
+    for (int k = 1; k < n; ++k) {
+        const std::int32_t d = pSmooth[k] - pSmooth[k - 1];
         if (d == 0) continue;
-        if (Slope(p) * d < 0) {
-            vExtrema.push_back({p, vSmooth[p]});
-            if (k - p > 1) vExtrema.push_back({k - 1, vSmooth[k - 1]});
+        if (nSlope * d < 0) {
+            vExtrema.push_back({p, pSmooth[p]});
+            if (k - p > 1) vExtrema.push_back({k - 1, pSmooth[k - 1]});
         }
         p = k;
+        nSlope = d;
     }
 }
 
@@ -58,49 +84,55 @@ void TrimWeakEnds(std::vector<EANExtremum>& vExtrema) {
     vExtrema.erase(vExtrema.begin(), vExtrema.begin() + static_cast<std::ptrdiff_t>(nFirst));
 }
 
-// Threshold halfway between neighbouring extremes. Outside their span it stays 0,
-// so everything there that is not fully black counts as light.
-// With nEnvelope > 0 the level is halfway between the darkest and the lightest of
+// The threshold between two neighbouring extremes e and e + 1: halfway between
+// them. With nEnvelope > 0 it is halfway between the darkest and the lightest of
 // the extremes up to nEnvelope places either side: a narrow element that blur
 // keeps from full contrast is then measured at the level of its wide neighbours,
 // not at half its own shallow depth, which made it too wide.
-void FillThresholds(const std::vector<EANExtremum>& vExtrema, int n, int nEnvelope,
-                    std::vector<std::int32_t>& vThreshold) {
-    vThreshold.assign(static_cast<std::size_t>(n), 0);
-    const std::size_t nExtrema = vExtrema.size();
-    for (std::size_t e = 0; e + 1 < nExtrema; ++e) {
-        std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
-        const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
-        const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), nExtrema - 1);
-        for (std::size_t k = nFirst; k <= nLast; ++k) {
-            nLow = std::min(nLow, vExtrema[k].brightness);
-            nHigh = std::max(nHigh, vExtrema[k].brightness);
-        }
-        const std::int32_t nLevel = (nLow + nHigh) / 2;
-        const int nTo = std::min(vExtrema[e + 1].position, n);
-        for (int x = std::max(vExtrema[e].position, 0); x < nTo; ++x) vThreshold[x] = nLevel;
+std::int32_t ThresholdBetween(const std::vector<EANExtremum>& vExtrema, std::size_t e, int nEnvelope) {
+    std::int32_t nLow = std::min(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+    std::int32_t nHigh = std::max(vExtrema[e].brightness, vExtrema[e + 1].brightness);
+    const std::size_t nFirst = e >= static_cast<std::size_t>(nEnvelope) ? e - nEnvelope : 0;
+    const std::size_t nLast = std::min(e + 1 + static_cast<std::size_t>(nEnvelope), vExtrema.size() - 1);
+    for (std::size_t k = nFirst; k <= nLast; ++k) {
+        nLow = std::min(nLow, vExtrema[k].brightness);
+        nHigh = std::max(nHigh, vExtrema[k].brightness);
     }
+    return (nLow + nHigh) / 2;
 }
 
 // Light where the smoothed line lies above its threshold, dark elsewhere; a new run
-// wherever that changes. The final run ends one sample before the end of the line.
-void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<std::int32_t>& vThreshold,
+// wherever that changes. Between neighbouring extremes the threshold is the one of
+// ThresholdBetween (the extremes lie in order along the line); before the first and
+// from the last one on it is 0, so everything there that is not fully black counts
+// as light. The final run ends one sample before the end of the line.
+void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<EANExtremum>& vExtrema, int nEnvelope,
              std::vector<EANRun>& vRuns) {
     const int n = static_cast<int>(vSmooth.size());
-    // Plain pointers: the runs grow while these are read, and the compiler cannot
-    // tell that this leaves the buffers where they are.
     const std::int32_t* pSmooth = vSmooth.data();
-    const std::int32_t* pThreshold = vThreshold.data();
-    auto Colour = [&](int x) -> std::uint8_t { return pSmooth[x] > pThreshold[x] ? kLight : kDark; };
     int nStart = 0;
-    std::uint8_t nColour = Colour(0);
-    for (int j = 1; j < n; ++j) {
-        const std::uint8_t nHere = Colour(j);
-        if (nHere == nColour) continue;
-        vRuns.push_back({nStart, j - nStart, nColour});
-        nStart = j;
-        nColour = nHere;
+    std::uint8_t nColour = kLight;
+    // The samples from nFrom to nTo against one threshold; the first sample of the
+    // line only sets the colour of the first run.
+    auto Cut = [&](int nFrom, int nTo, std::int32_t nLevel) {
+        if (nFrom == 0 && nTo > 0) nColour = pSmooth[0] > nLevel ? kLight : kDark;
+        for (int j = std::max(nFrom, 1); j < nTo; ++j) {
+            const std::uint8_t nHere = pSmooth[j] > nLevel ? kLight : kDark;
+            if (nHere == nColour) continue;
+            vRuns.push_back({nStart, j - nStart, nColour});
+            nStart = j;
+            nColour = nHere;
+        }
+    };
+    const std::size_t nExtrema = vExtrema.size();
+    if (nExtrema < 2) {
+        Cut(0, n, 0);
+    } else {
+        Cut(0, std::min(vExtrema[0].position, n), 0);
+        for (std::size_t e = 0; e + 1 < nExtrema; ++e)
+            Cut(std::max(vExtrema[e].position, 0), std::min(vExtrema[e + 1].position, n),
+                ThresholdBetween(vExtrema, e, nEnvelope));
+        Cut(std::max(vExtrema[nExtrema - 1].position, 0), n, 0);
     }
     if (nStart < n - 1) vRuns.push_back({nStart, n - 1 - nStart, nColour});
 }
@@ -125,25 +157,33 @@ constexpr int kRangeBinShift = 3;
 // Shortest line worth an edge search, in pixels.
 constexpr int kMinProfile = 8;
 
-// A line of pixels: nCount values nStride apart.
+// A line of pixels, one after the other.
 struct CPixelLine {
     const std::uint8_t* pFirst;
-    std::ptrdiff_t nStride;
     int nCount;
 
-    int operator[](int k) const { return pFirst[static_cast<std::ptrdiff_t>(k) * nStride]; }
+    int operator[](int k) const { return pFirst[k]; }
 };
 
 // The contrast an edge needs on the line.
 int EdgeContrast(const CPixelLine& line) {
     constexpr int kBins = 256 >> kRangeBinShift;
-    int nCounts[kBins] = {};
-    for (int k = 0; k < line.nCount; ++k) ++nCounts[line[k] >> kRangeBinShift];
+    // Two counts taken in turn and added, so that neighbouring pixels of one grey
+    // do not wait on each other's count.
+    int nCounts[2][kBins] = {};
+    const std::uint8_t* p = line.pFirst;
+    int k = 0;
+    for (; k + 1 < line.nCount; k += 2) {
+        ++nCounts[0][p[k] >> kRangeBinShift];
+        ++nCounts[1][p[k + 1] >> kRangeBinShift];
+    }
+    if (k < line.nCount) ++nCounts[0][p[k] >> kRangeBinShift];
+    for (int b = 0; b < kBins; ++b) nCounts[0][b] += nCounts[1][b];
     const int nTail = line.nCount * kRangeTailPercent / 100;
     int nLow = 0;
-    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[nLow] <= nTail;) nSeen += nCounts[nLow++];
+    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[0][nLow] <= nTail;) nSeen += nCounts[0][nLow++];
     int nHigh = kBins - 1;
-    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[nHigh] <= nTail;) nSeen += nCounts[nHigh--];
+    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[0][nHigh] <= nTail;) nSeen += nCounts[0][nHigh--];
     return std::max(kMinEdgeContrast, ((nHigh - nLow) << kRangeBinShift) / kEdgeContrastShare);
 }
 
@@ -152,30 +192,53 @@ int EdgeContrast(const CPixelLine& line) {
 void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtremum>& vExtrema) {
     vExtrema.clear();
     const int n = line.nCount;
+    const std::uint8_t* p = line.pFirst;
     // Until the first swing, the lowest and highest points so far.
-    EANExtremum low = {0, line[0]};
+    EANExtremum low = {0, p[0]};
     EANExtremum high = low;
     int i = 1;
     for (; i < n && high.brightness - low.brightness <= nContrast; ++i) {
-        const int v = line[i];
+        const int v = p[i];
         if (v > high.brightness) high = {i, v};
         if (v < low.brightness) low = {i, v};
     }
     if (high.brightness - low.brightness <= nContrast) return;
     bool bRising = low.position < high.position;
     vExtrema.push_back(bRising ? low : high);
-    EANExtremum candidate = bRising ? high : low;
-    for (; i < n; ++i) {
-        const int v = line[i];
-        if (bRising ? v > candidate.brightness : v < candidate.brightness) {
-            candidate = {i, v};
-        } else if (std::abs(candidate.brightness - v) > nContrast) {
-            vExtrema.push_back(candidate);
-            candidate = {i, v};
-            bRising = !bRising;
+    int nPosition = bRising ? high.position : low.position;
+    int nValue = bRising ? high.brightness : low.brightness;
+    // Rising, the candidate is the highest point since the last minimum, until the
+    // line falls far enough below it; falling, the other way round.
+    while (i < n) {
+        if (bRising) {
+            for (; i < n; ++i) {
+                const int v = p[i];
+                if (v > nValue) {
+                    nValue = v;
+                    nPosition = i;
+                } else if (nValue - v > nContrast) {
+                    break;
+                }
+            }
+        } else {
+            for (; i < n; ++i) {
+                const int v = p[i];
+                if (v < nValue) {
+                    nValue = v;
+                    nPosition = i;
+                } else if (v - nValue > nContrast) {
+                    break;
+                }
+            }
         }
+        if (i == n) break;
+        vExtrema.push_back({nPosition, nValue});
+        nPosition = i;
+        nValue = p[i];
+        bRising = !bRising;
+        ++i;
     }
-    vExtrema.push_back(candidate);
+    vExtrema.push_back({nPosition, nValue});
 }
 
 // Pixel k stands at position k along the line.
@@ -183,18 +246,20 @@ void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtre
 // k + 1 lies at k + 0.5), moved by the vertex of a parabola through it and the
 // steps beside it.
 float SteepestEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
-    auto Step = [&](int k) { return static_cast<float>(std::abs(line[k + 1] - line[k])); };
+    const std::uint8_t* p = line.pFirst;
+    auto Step = [&](int k) { return std::abs(p[k + 1] - p[k]); };
     int nBest = a.position;
-    float fBest = Step(nBest);
+    int nBestStep = Step(nBest);
     for (int k = a.position + 1; k < b.position; ++k) {
-        const float fStep = Step(k);
-        if (fStep > fBest) {
-            fBest = fStep;
+        const int nStep = Step(k);
+        if (nStep > nBestStep) {
+            nBestStep = nStep;
             nBest = k;
         }
     }
-    const float fLeft = nBest > a.position ? Step(nBest - 1) : 0.0f;
-    const float fRight = nBest + 1 < b.position ? Step(nBest + 1) : 0.0f;
+    const float fBest = static_cast<float>(nBestStep);
+    const float fLeft = nBest > a.position ? static_cast<float>(Step(nBest - 1)) : 0.0f;
+    const float fRight = nBest + 1 < b.position ? static_cast<float>(Step(nBest + 1)) : 0.0f;
     const float fCurve = fLeft - 2.0f * fBest + fRight;
     const float fShift = fCurve < 0.0f ? std::clamp(0.5f * (fLeft - fRight) / fCurve, -0.5f, 0.5f) : 0.0f;
     return static_cast<float>(nBest) + 0.5f + fShift;
@@ -236,17 +301,25 @@ void PlaceEdges(const CPixelLine& line, EEdgePlacement ePlacement, const std::ve
 
 int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EANLineBuffers& buffers) {
     buffers.vExtrema.clear();
+    buffers.vPixels.clear();
     if (pFirst == nullptr || nCount < kMinProfile) return 0;
-    const CPixelLine line = {pFirst, nStride, nCount};
+    // The pixels one after the other, so that every later pass reads them so.
+    buffers.vPixels.resize(static_cast<std::size_t>(nCount));
+    std::uint8_t* pPixels = buffers.vPixels.data();
+    if (nStride == 1)
+        std::copy(pFirst, pFirst + nCount, pPixels);
+    else
+        for (int k = 0; k < nCount; ++k) pPixels[k] = pFirst[static_cast<std::ptrdiff_t>(k) * nStride];
+    const CPixelLine line = {pPixels, nCount};
     FindEdgeExtrema(line, EdgeContrast(line), buffers.vExtrema);
     return static_cast<int>(buffers.vExtrema.size());
 }
 
-void CutAtEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EEdgePlacement ePlacement,
-                EANLineBuffers& buffers) {
+void CutAtEdges(EEdgePlacement ePlacement, EANLineBuffers& buffers) {
     buffers.vRuns.clear();
-    if (pFirst == nullptr || nCount < kMinProfile) return;
-    PlaceEdges({pFirst, nStride, nCount}, ePlacement, buffers.vExtrema, buffers.vRuns);
+    const int n = static_cast<int>(buffers.vPixels.size());
+    if (n < kMinProfile) return;
+    PlaceEdges({buffers.vPixels.data(), n}, ePlacement, buffers.vExtrema, buffers.vRuns);
 }
 
 bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement ePlacement, EANLineBuffers& buffers) {
@@ -254,7 +327,7 @@ bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement e
     const int n = static_cast<int>(vProfile.size());
     if (n < kMinProfile) return false;
     FindLineEdges(vProfile.data(), 1, n, buffers);
-    CutAtEdges(vProfile.data(), 1, n, ePlacement, buffers);
+    CutAtEdges(ePlacement, buffers);
     return true;
 }
 
@@ -297,9 +370,14 @@ bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cu
     FindExtrema(buffers.vSmooth, buffers.vExtrema);
     TrimWeakEnds(buffers.vExtrema);
     MergeExtrema(buffers.vExtrema);
-    FillThresholds(buffers.vExtrema, n, cut.nEnvelope, buffers.vThreshold);
-    CutRuns(buffers.vSmooth, buffers.vThreshold, buffers.vRuns);
+    CutRuns(buffers.vSmooth, buffers.vExtrema, cut.nEnvelope, buffers.vRuns);
     return true;
+}
+
+void RecutBarRuns(int nEnvelope, EANLineBuffers& buffers) {
+    buffers.vRuns.clear();
+    if (buffers.vSmooth.empty() || nEnvelope < 0) return;
+    CutRuns(buffers.vSmooth, buffers.vExtrema, nEnvelope, buffers.vRuns);
 }
 
 bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns) {

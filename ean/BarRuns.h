@@ -24,9 +24,9 @@ struct EANExtremum {
 // once it has grown to the longest line a frame gives, cutting a line allocates
 // nothing.
 struct EANLineBuffers {
+    std::vector<std::uint8_t> vPixels;  // a line read pixel by pixel
     std::vector<std::int32_t> vSmooth;
     std::vector<EANExtremum> vExtrema;
-    std::vector<std::int32_t> vThreshold;
     std::vector<EANRun> vRuns;
 };
 
@@ -58,6 +58,9 @@ void TurnOver(std::vector<EANRun>& vRuns);
 // line is too short for the usual smoothing window, whatever window the cut takes,
 // or when the cut is out of range; the runs may be few or none when true.
 bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cut, EANLineBuffers& buffers);
+// The line that ExtractBarRuns last cut into these buffers, cut again with another
+// envelope of extremes: its smoothing and its extremes stay as they were.
+void RecutBarRuns(int nEnvelope, EANLineBuffers& buffers);
 // The usual cut into vRuns, with buffers of its own.
 bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, std::vector<EANRun>& vRuns);
 
@@ -76,10 +79,10 @@ enum class EEdgePlacement {
 bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement ePlacement, EANLineBuffers& buffers);
 // The same in two steps, on nCount pixels nStride bytes apart (a row, a column or a
 // diagonal of a frame): first the extremes, into buffers.vExtrema, whose number
-// (the runs the line would give) FindLineEdges returns; then the runs between them.
+// (the runs the line would give) FindLineEdges returns; then the runs between them,
+// on the pixels that FindLineEdges left in buffers.vPixels.
 int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EANLineBuffers& buffers);
-void CutAtEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EEdgePlacement ePlacement,
-                EANLineBuffers& buffers);
+void CutAtEdges(EEdgePlacement ePlacement, EANLineBuffers& buffers);
 
 // Folds every run of neighbouring extremes closer in brightness than an edge needs
 // into one point at the plain mean of their positions and brightnesses.

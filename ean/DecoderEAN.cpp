@@ -15,8 +15,8 @@ constexpr int kCellSize = 8;
 // this side the step stays well above the float resolution, so every line ends.
 constexpr int kMaxFrameSide = 16384;
 
-// The work buffers take eight bytes per pixel; larger frames are refused rather
-// than allocated. The same bound as the image files the tools accept.
+// Larger frames are refused rather than given work buffers (about a byte per
+// pixel). The same bound as the image files the tools accept.
 constexpr long long kMaxFramePixels = 64LL * 1024 * 1024;
 
 // A code counts as held still while its centre moves less than the bars' reach from
@@ -97,7 +97,7 @@ bool CDecoderEAN::ReadAttempts(const std::uint8_t* pFrame) {
     m_Lines = CRegionLines();
     bool bRegionFound = true;
     for (const CAttempt& attempt : s_attempts) {
-        if (attempt.eRegion != m_eRegion) bRegionFound = EnterRegion(attempt.eRegion);
+        if (attempt.eRegion != m_eRegion) bRegionFound = EnterRegion(attempt.eRegion, pFrame);
         if (!bRegionFound) continue;
         if (attempt.pfnGate != nullptr && !(this->*attempt.pfnGate)()) continue;
         if ((this->*attempt.pfnRead)(pFrame)) {
@@ -110,12 +110,12 @@ bool CDecoderEAN::ReadAttempts(const std::uint8_t* pFrame) {
 }
 
 // Moves to the lines of another region; false when it cannot be found.
-bool CDecoderEAN::EnterRegion(ERegion eRegion) {
+bool CDecoderEAN::EnterRegion(ERegion eRegion, const std::uint8_t* pFrame) {
     m_eRegion = eRegion;
     m_Lines = CRegionLines();
     switch (eRegion) {
         case ERegion::Located: return true;
-        case ERegion::DoubledAngles: return RelocateByDoubledAngles();
+        case ERegion::DoubledAngles: return RelocateByDoubledAngles(pFrame);
         case ERegion::WholeFrame: return true;
     }
     return false;
@@ -178,11 +178,11 @@ bool CDecoderEAN::Allocate(int nWidth, int nHeight) {
 
     // Zero-filled: the gradient borders are never written afterwards. A frame too
     // big for the memory at hand is refused, and the next frame tries again.
-    const std::size_t nPixels = static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight);
-    const std::size_t nCells =
-        static_cast<std::size_t>(nWidth / kCellSize) * static_cast<std::size_t>(nHeight / kCellSize);
-    m_pGradX.reset(new (std::nothrow) std::int32_t[nPixels]());
-    m_pGradY.reset(new (std::nothrow) std::int32_t[nPixels]());
+    const std::size_t nCellsX = static_cast<std::size_t>(nWidth / kCellSize);
+    const std::size_t nCellsY = static_cast<std::size_t>(nHeight / kCellSize);
+    const std::size_t nCells = nCellsX * nCellsY;
+    m_pGradX.reset(new (std::nothrow) std::int32_t[nCellsY * static_cast<std::size_t>(nWidth)]());
+    m_pGradY.reset(new (std::nothrow) std::int32_t[nCellsX * static_cast<std::size_t>(nHeight)]());
     m_pColumnScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pRowScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pCellAngle.reset(new (std::nothrow) float[nCells]());

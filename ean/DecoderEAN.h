@@ -92,14 +92,13 @@ public:
     void ComputeGradients(const std::uint8_t* pFrame);
     void ScoreCells();
     void SelectCells();
-    static std::int32_t Percentile(const std::int32_t* pValues, int nCount);
     void LocateRegion();
     // A second estimate of the direction across the bars, for frames whose first
     // region gave no code: the magnitude-weighted mean of doubled gradient angles
     // over every pixel of the textured cells, which has no bias toward any angle;
     // then the cells that agree with it, and their region. False when it finds no
     // direction clearly different from the first one, leaving the region as it was.
-    bool RelocateByDoubledAngles();
+    bool RelocateByDoubledAngles(const std::uint8_t* pFrame);
 
     // ---- Scan lines ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
@@ -131,11 +130,26 @@ public:
     std::int32_t m_nHeight = 0;
     std::int32_t m_nCellsX = 0;
     std::int32_t m_nCellsY = 0;
-    std::unique_ptr<std::int32_t[]> m_pGradX;        // left minus right
-    std::unique_ptr<std::int32_t[]> m_pGradY;        // top minus bottom
+    // The Sobel responses where the cell scores and angles read them, and only
+    // there: the horizontal one (left minus right) along the top pixel row of every
+    // row of cells, CellsY x W values, row j holding pixel row 8j; the vertical one
+    // (top minus bottom) down the left pixel column of every column of cells,
+    // CellsX x H values, column i holding pixel column 8i top to bottom.
+    std::unique_ptr<std::int32_t[]> m_pGradX;
+    std::unique_ptr<std::int32_t[]> m_pGradY;
     std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
     std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
     std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
+    // Per measure (0 columns, 1 rows) and cell: the square of a bound of its score,
+    // whether the score itself is in m_pColumnScore / m_pRowScore yet, and the
+    // squared lengths of the cells' profiles; then the work space of the cut.
+    std::vector<long long> m_vScoreBound[2];
+    std::vector<std::uint8_t> m_vScored[2];
+    std::vector<long long> m_vProfileNorms[2];
+    std::vector<long long> m_vOrderedBounds;
+    std::vector<std::int32_t> m_vTopScores;
+    // Three rows of horizontal sums at the cells' left pixel columns.
+    std::vector<std::int32_t> m_vColumnSums;
     // Both scores of every cell as the percentile cut left them, for the second
     // estimate of the direction.
     std::vector<std::int32_t> m_vTextureColumnScore;
@@ -173,13 +187,26 @@ private:
     };
 
     bool HeldStill();
+    // The gradient profiles of a cell: the vertical response down its left pixel
+    // column and the horizontal one along its top pixel row, eight values each from
+    // its corner pixel on.
+    const std::int32_t* ColumnProfile(int nCell) const {
+        return m_pGradY.get() + static_cast<std::size_t>(nCell % m_nCellsX) * m_nHeight + 8 * (nCell / m_nCellsX);
+    }
+    const std::int32_t* RowProfile(int nCell) const {
+        return m_pGradX.get() + static_cast<std::size_t>(nCell / m_nCellsX) * m_nWidth + 8 * (nCell % m_nCellsX);
+    }
+    // The score of a cell in a measure (0 columns, 1 rows), computed on first ask.
+    std::int32_t ExactScore(int nMeasure, int nCell);
+    // The percentile cut of a measure over all cells.
+    std::int32_t ScorePercentile(int nMeasure);
+    bool EnterRegion(ERegion eRegion, const std::uint8_t* pFrame);
     // Where the line at fOffset meets the first and the last bar of m_Code, in
     // reading order (x0, y0, x1, y1); false when it does not read the code.
     bool MeetCode(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
                   EANLineBuffers& buffers, std::array<float, 4>& meeting) const;
     // Where sample nSample of the line SampleLine gives at fOffset lies in the frame.
     void PlaceSample(const std::uint8_t* pFrame, float fOffset, std::int32_t nSample, float* pfX, float* pfY) const;
-    bool EnterRegion(ERegion eRegion);
     CRegion SaveRegion() const;
     void RestoreRegion(const CRegion& region);
 
@@ -194,6 +221,23 @@ private:
     // band of parallel lines.
     ean::EFramedReading ReadLineFramed(const std::uint8_t* pFrame, float fOffset, const std::vector<std::uint8_t>& vSamples,
                                   EANCode& code);
+
+    // The points of the leading coordinate that the scan lines through the centre
+    // step through, from the centre backward and forward, for lines followed by
+    // columns (0) and by rows (1); made anew when the centre moves.
+    struct CLeadSteps {
+        float fCentre = 0.0f;
+        int nLimit = -1;
+        std::size_t nStride = 0;
+        std::vector<float> vBackward;
+        std::vector<float> vForward;
+        // The pixel offsets of the rows (columns) the points fall in.
+        std::vector<std::ptrdiff_t> vBackwardOffsets;
+        std::vector<std::ptrdiff_t> vForwardOffsets;
+    };
+    const CLeadSteps& LeadSteps(bool bByRows, float fCentre, int nLimit, std::size_t nStride) const;
+    // A cache of what the centre alone decides; it changes no result.
+    mutable CLeadSteps m_LeadSteps[2];
 
     // Reused from line to line and frame to frame; they grow to the longest line.
     std::vector<std::uint8_t> m_vLines[3];  // the voting lines: middle, then tilted either way

@@ -51,24 +51,25 @@ struct LineWalk {
     std::size_t nLeadStride;
     std::size_t nCrossStride;
 
-    // Appends the pixels from fStart on, stepping by fStep, until the line leaves the
-    // frame. Between pixels, each value is read between the four pixel centres
-    // around the point instead of from the pixel it falls in; in a band, it is the
-    // mean of such values on parallel lines one pixel apart. The line keeps the
-    // same points and the same ends in every way of sampling.
-    void Half(float fStart, float fStep, ELineSampling eSampling, std::vector<std::uint8_t>& vOut) const {
+    // Appends the pixels at the given points of the leading coordinate, in order,
+    // until the line leaves the frame. Between pixels, each value is read between
+    // the four pixel centres around the point instead of from the pixel it falls in;
+    // in a band, it is the mean of such values on parallel lines one pixel apart.
+    // The line keeps the same points and the same ends in every way of sampling.
+    void Half(const std::vector<float>& vLeads, const std::vector<std::ptrdiff_t>& vOffsets, ELineSampling eSampling,
+              std::vector<std::uint8_t>& vOut) const {
+        if (eSampling == ELineSampling::Nearest) {
+            NearestHalf(vLeads, vOffsets, vOut);
+            return;
+        }
         // One pixel across the line, in (lead, cross) coordinates.
         const float fNorm = std::sqrt(1.0f + fSlope * fSlope);
         const float fAcrossLead = -fSlope / fNorm;
         const float fAcrossCross = 1.0f / fNorm;
-        for (float v = fStart;; v += fStep) {
+        for (float v : vLeads) {
             const float fCross = (v - fLeadCentre) * fSlope + fCrossCentre;
-            const int nCross = PixelIndex(fCross, nCrossLimit);
-            const int nLead = PixelIndex(v, nLeadLimit);
-            if (nCross < 0 || nLead < 0) return;
-            if (eSampling == ELineSampling::Nearest) {
-                vOut.push_back(At(nLead, nCross));
-            } else if (eSampling == ELineSampling::Between) {
+            if (PixelIndex(fCross, nCrossLimit) < 0) return;
+            if (eSampling == ELineSampling::Between) {
                 vOut.push_back(static_cast<std::uint8_t>(Interpolated(v, fCross) + 0.5f));
             } else {
                 float fSum = 0.0f;
@@ -77,6 +78,28 @@ struct LineWalk {
                 vOut.push_back(static_cast<std::uint8_t>(fSum / (2 * kBandHalfWidth + 1) + 0.5f));
             }
         }
+    }
+
+    // The same for the pixel each point falls in, written straight into the room
+    // the points need at most.
+    // vOffsets holds the pixel offset of each point's row or column.
+    void NearestHalf(const std::vector<float>& vLeads, const std::vector<std::ptrdiff_t>& vOffsets,
+                     std::vector<std::uint8_t>& vOut) const {
+        const std::size_t nBefore = vOut.size();
+        const std::size_t nPoints = vLeads.size();
+        vOut.resize(nBefore + nPoints);
+        std::uint8_t* pOut = vOut.data() + nBefore;
+        const float* pLeads = vLeads.data();
+        const std::ptrdiff_t* pOffsets = vOffsets.data();
+        const float fLimit = static_cast<float>(nCrossLimit);
+        const std::ptrdiff_t nStride = static_cast<std::ptrdiff_t>(nCrossStride);
+        std::size_t k = 0;
+        for (; k < nPoints; ++k) {
+            const float fCross = (pLeads[k] - fLeadCentre) * fSlope + fCrossCentre;
+            if (!(fCross > -1.0f) || !(fCross < fLimit)) break;
+            pOut[k] = pFrame[pOffsets[k] + static_cast<std::ptrdiff_t>(static_cast<int>(fCross)) * nStride];
+        }
+        vOut.resize(nBefore + k);
     }
 
     std::uint8_t At(int nLead, int nCross) const {
@@ -121,11 +144,35 @@ void CDecoderEAN::SampleLine(const std::uint8_t* pFrame, float fOffset, ELineSam
                              std::vector<std::uint8_t>& vSamples) const {
     vSamples.clear();
     const LineWalk walk = WalkThrough(pFrame, m_fAngle + fOffset, m_nCenterX, m_nCenterY, m_nWidth, m_nHeight);
+    const CLeadSteps& steps = LeadSteps(walk.nLeadStride != 1, walk.fLeadCentre, walk.nLeadLimit, walk.nLeadStride);
 
     // The half behind the centre is read outward, then turned round in place.
-    walk.Half(walk.fLeadCentre, -kSampleStep, eSampling, vSamples);
+    walk.Half(steps.vBackward, steps.vBackwardOffsets, eSampling, vSamples);
     std::reverse(vSamples.begin(), vSamples.end());
-    walk.Half(walk.fLeadCentre + kSampleStep, kSampleStep, eSampling, vSamples);
+    walk.Half(steps.vForward, steps.vForwardOffsets, eSampling, vSamples);
+}
+
+// The step of a tenth of a pixel accumulates in single precision, so the points
+// depend on the centre alone: every line through it, whatever its slope, steps
+// through the same ones until it leaves the frame across.
+const CDecoderEAN::CLeadSteps& CDecoderEAN::LeadSteps(bool bByRows, float fCentre, int nLimit,
+                                                      std::size_t nStride) const {
+    CLeadSteps& steps = m_LeadSteps[bByRows ? 1 : 0];
+    if (steps.nLimit == nLimit && steps.fCentre == fCentre && steps.nStride == nStride) return steps;
+    steps.fCentre = fCentre;
+    steps.nLimit = nLimit;
+    steps.nStride = nStride;
+    auto Fill = [&](float fFirst, float fStep, std::vector<float>& vPoints, std::vector<std::ptrdiff_t>& vOffsets) {
+        vPoints.clear();
+        vOffsets.clear();
+        for (float v = fFirst; PixelIndex(v, nLimit) >= 0; v += fStep) {
+            vPoints.push_back(v);
+            vOffsets.push_back(static_cast<std::ptrdiff_t>(PixelIndex(v, nLimit)) * static_cast<std::ptrdiff_t>(nStride));
+        }
+    };
+    Fill(fCentre, -kSampleStep, steps.vBackward, steps.vBackwardOffsets);
+    Fill(fCentre + kSampleStep, kSampleStep, steps.vForward, steps.vForwardOffsets);
+    return steps;
 }
 
 bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
@@ -143,9 +190,16 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     const float fLength = static_cast<float>(vLines[0].size());
     m_Lines.fTilt = static_cast<float>(std::atan(static_cast<double>((fExtent * 0.5f) / (fLength * 0.05f))));
     SampleLine(pFrame, m_Lines.fTilt, vLines[1]);
+    for (int k = 0; k < 2; ++k) m_Lines.bRead[k] = ean::DecodeLine(vLines[k], m_Lines.codes[k], m_LineBuffers);
+    // The vote asks the middle line and the first tilted one first: when they
+    // agree, the third line cannot change the outcome and is not read.
+    if (m_Lines.bRead[0] && m_Lines.bRead[1] && m_Lines.codes[0] == m_Lines.codes[1]) {
+        m_Lines.bRead[2] = false;
+        m_Code = m_Lines.codes[0];
+        return true;
+    }
     SampleLine(pFrame, -m_Lines.fTilt, vLines[2]);
-
-    for (int k = 0; k < 3; ++k) m_Lines.bRead[k] = ean::DecodeLine(vLines[k], m_Lines.codes[k], m_LineBuffers);
+    m_Lines.bRead[2] = ean::DecodeLine(vLines[2], m_Lines.codes[2], m_LineBuffers);
     return ean::VoteLines(m_Lines.bRead, m_Lines.codes, m_Code);
 }
 
@@ -157,6 +211,9 @@ bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
 bool CDecoderEAN::ReadFramedVotingLines(const std::uint8_t* pFrame) {
     const float fOffsets[3] = {0.0f, m_Lines.fTilt, -m_Lines.fTilt};
     for (int k = 0; k < 3; ++k) {
+        // As in the written reading, the third line can change nothing once the
+        // first two agree.
+        if (k == 2 && m_Lines.bRead[0] && m_Lines.bRead[1] && m_Lines.codes[0] == m_Lines.codes[1]) break;
         if (!ean::CutsSymbolRuns(m_vLines[k], m_LineBuffers)) continue;
         EANCode code;
         const ean::EFramedReading eReading = ReadLineFramed(pFrame, fOffsets[k], m_vLines[k], code);
@@ -344,8 +401,9 @@ void CDecoderEAN::PlaceSample(const std::uint8_t* pFrame, float fOffset, std::in
     // leading coordinate, the centre being the last sample of the half read
     // backward.
     const LineWalk walk = WalkThrough(pFrame, m_fAngle + fOffset, m_nCenterX, m_nCenterY, m_nWidth, m_nHeight);
+    const CLeadSteps& steps = LeadSteps(walk.nLeadStride != 1, walk.fLeadCentre, walk.nLeadLimit, walk.nLeadStride);
     std::vector<std::uint8_t> vBackward;
-    walk.Half(walk.fLeadCentre, -kSampleStep, ELineSampling::Nearest, vBackward);
+    walk.Half(steps.vBackward, steps.vBackwardOffsets, ELineSampling::Nearest, vBackward);
     const float fCentre = static_cast<float>(vBackward.size()) - 1.0f;
     const float fLead = walk.fLeadCentre + (static_cast<float>(nSample) - fCentre) * kSampleStep;
     const float fCross = (fLead - walk.fLeadCentre) * walk.fSlope + walk.fCrossCentre;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -24,21 +25,17 @@ constexpr int kScorePercentile = 97;
 // from the mean are not part of the same bar field.
 constexpr float kAngleSpread = 0.5f;
 
-// Largest shifted correlation of two profiles of kCellSize gradient values, a and b
-// read with the given stride: high when b repeats a, shifted by up to 7 samples.
-std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* pB, std::size_t nStride) {
-    std::int32_t a[kCellSize];
-    std::int32_t b[kCellSize];
-    for (int k = 0; k < kCellSize; ++k) {
-        a[k] = pA[k * nStride];
-        b[k] = pB[k * nStride];
-    }
+// Largest shifted correlation of two profiles of kCellSize gradient values: high
+// when b repeats a, shifted by up to 7 samples. b is laid into zeros on either
+// side, so that every shift sums over all of a.
+std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* pB) {
+    std::int32_t nPadded[3 * kCellSize] = {};
+    for (int k = 0; k < kCellSize; ++k) nPadded[kCellSize + k] = pB[k];
     std::int32_t nBest = kLowestCorrelation;
     for (int s = kCellSize - 1; s >= -(kCellSize - 1); --s) {
+        const std::int32_t* pShifted = nPadded + kCellSize - s;
         std::int32_t nSum = 0;
-        const int nFirst = s > 0 ? s : 0;
-        const int nEnd = s < 0 ? kCellSize + s : kCellSize;
-        for (int k = nFirst; k < nEnd; ++k) nSum += a[k] * b[k - s];
+        for (int k = 0; k < kCellSize; ++k) nSum += pA[k] * pShifted[k];
         nBest = std::max(nBest, nSum);
     }
     return nBest;
@@ -81,26 +78,73 @@ long long TruncClamped(double fValue) {
     return static_cast<long long>(fValue);
 }
 
+// Both Sobel responses at one pixel, 0 on the border of the frame.
+struct CSobel {
+    std::int32_t nX;  // left minus right
+    std::int32_t nY;  // top minus bottom
+};
+CSobel SobelAt(const std::uint8_t* pFrame, int nW, int nH, int x, int y) {
+    if (x < 1 || y < 1 || x > nW - 2 || y > nH - 2) return {0, 0};
+    const std::uint8_t* pUp = pFrame + static_cast<std::size_t>(y - 1) * nW;
+    const std::uint8_t* pMid = pUp + nW;
+    const std::uint8_t* pDown = pMid + nW;
+    return {(pUp[x - 1] + 2 * pMid[x - 1] + pDown[x - 1]) - (pUp[x + 1] + 2 * pMid[x + 1] + pDown[x + 1]),
+            (pUp[x - 1] + 2 * pUp[x] + pUp[x + 1]) - (pDown[x - 1] + 2 * pDown[x] + pDown[x + 1])};
+}
+
+// Pixels per step of the row loop below: a whole number of vectors, so that the
+// compiler turns the fixed inner loop into vector code.
+constexpr int kSobelChunk = 16;
+
+// The horizontal Sobel response (left minus right) along one row, from the rows
+// above, at and below it, for x = 1 .. nW - 2.
+void HorizontalSobelRow(const std::uint8_t* __restrict pUp, const std::uint8_t* __restrict pMid,
+                        const std::uint8_t* __restrict pDown, int nW, std::int32_t* __restrict pOut) {
+    auto Column = [&](int x) { return pUp[x] + 2 * pMid[x] + pDown[x]; };
+    int x = 1;
+    for (; x + kSobelChunk <= nW - 1; x += kSobelChunk)
+        for (int k = 0; k < kSobelChunk; ++k) pOut[x + k] = Column(x + k - 1) - Column(x + k + 1);
+    for (; x <= nW - 2; ++x) pOut[x] = Column(x - 1) - Column(x + 1);
+}
+
 }  // namespace
 
 void CDecoderEAN::ComputeGradients(const std::uint8_t* pFrame) {
     const int nW = m_nWidth;
     const int nH = m_nHeight;
-    // The border pixels keep the 0 that Allocate gave them: only the inside is
-    // written here, every pixel of it on every frame.
-    // The two Sobel kernels, written out: horizontal rows (1,0,-1) (2,0,-2) (1,0,-1)
-    // give left minus right, vertical rows (1,2,1) (0,0,0) (-1,-2,-1) top minus bottom.
-    for (int y = 1; y <= nH - 2; ++y) {
-        // The rows do not overlap; saying so lets the compiler vectorise the loop.
-        const std::uint8_t* __restrict pUp = pFrame + static_cast<std::size_t>(y - 1) * nW;
-        const std::uint8_t* __restrict pMid = pUp + nW;
-        const std::uint8_t* __restrict pDown = pMid + nW;
-        std::int32_t* __restrict pGX = m_pGradX.get() + static_cast<std::size_t>(y) * nW;
-        std::int32_t* __restrict pGY = m_pGradY.get() + static_cast<std::size_t>(y) * nW;
-        for (int x = 1; x <= nW - 2; ++x) {
-            pGX[x] = (pUp[x - 1] + 2 * pMid[x - 1] + pDown[x - 1]) - (pUp[x + 1] + 2 * pMid[x + 1] + pDown[x + 1]);
-            pGY[x] = (pUp[x - 1] + 2 * pUp[x] + pUp[x + 1]) - (pDown[x - 1] + 2 * pDown[x] + pDown[x + 1]);
+    // The cells read the horizontal response along their top pixel rows only and
+    // the vertical one down their left pixel columns only (their corner pixels lie
+    // on both), so only those are computed: an eighth of each. The border pixels
+    // keep the 0 that Allocate gave them.
+    for (int j = 1; j < m_nCellsY && kCellSize * j <= nH - 2; ++j) {
+        const std::uint8_t* pUp = pFrame + static_cast<std::size_t>(kCellSize * j - 1) * nW;
+        HorizontalSobelRow(pUp, pUp + nW, pUp + 2 * static_cast<std::size_t>(nW), nW,
+                           m_pGradX.get() + static_cast<std::size_t>(j) * nW);
+    }
+    // Down the columns: the horizontal sums 1, 2, 1 of each row at the column, and
+    // the response as the sum of the row above minus that of the row below.
+    const int nColumns = std::min(m_nCellsX, (nW - 2) / kCellSize + 1);
+    std::vector<std::int32_t>& vSums = m_vColumnSums;
+    vSums.resize(static_cast<std::size_t>(nColumns) * 3);
+    auto SumsOf = [&](int y, std::int32_t* pSums) {
+        const std::uint8_t* pRow = pFrame + static_cast<std::size_t>(y) * nW;
+        for (int i = 1; i < nColumns; ++i) {
+            const int x = kCellSize * i;
+            pSums[i] = pRow[x - 1] + 2 * pRow[x] + pRow[x + 1];
         }
+    };
+    // Three rows of sums in turn: above, at and below the row.
+    std::int32_t* pSums[3] = {vSums.data(), vSums.data() + nColumns, vSums.data() + 2 * nColumns};
+    if (nH >= 3) {
+        SumsOf(0, pSums[0]);
+        SumsOf(1, pSums[1]);
+    }
+    for (int y = 1; y <= nH - 2; ++y) {
+        std::int32_t* pAbove = pSums[(y - 1) % 3];
+        std::int32_t* pBelow = pSums[(y + 1) % 3];
+        SumsOf(y + 1, pBelow);
+        std::int32_t* pGY = m_pGradY.get() + y;
+        for (int i = 1; i < nColumns; ++i) pGY[static_cast<std::size_t>(i) * nH] = pAbove[i] - pBelow[i];
     }
 }
 
@@ -109,47 +153,119 @@ void CDecoderEAN::ComputeGradients(const std::uint8_t* pFrame) {
 // compares a cell's left pixel column with that of the next cell to the right; the
 // row score its top pixel row with that of the next cell below. The last column
 // (row) of cells has no neighbour and scores 0.
+//
+// Only the scores that can reach the percentile cut matter: every other cell is cut
+// to 0 whatever it scored. So the score itself waits until the cut asks for it
+// (ExactScore); here each cell gets a bound, the product of the squared lengths of
+// its two profiles, which no shifted correlation of them exceeds squared.
 void CDecoderEAN::ScoreCells() {
-    const int nW = m_nWidth;
+    const int nCells = m_nCellsX * m_nCellsY;
+    for (int m = 0; m < 2; ++m) {
+        m_vScoreBound[m].resize(static_cast<std::size_t>(nCells));
+        m_vScored[m].resize(static_cast<std::size_t>(nCells));
+        m_vProfileNorms[m].resize(static_cast<std::size_t>(nCells));
+    }
+    // Squared lengths of the profiles: column profiles down the left pixel column of
+    // every cell, row profiles along its top pixel row. Eight squares of at most
+    // 1020 each fit in 32 bits.
+    long long* pColumnNorms = m_vProfileNorms[0].data();
+    long long* pRowNorms = m_vProfileNorms[1].data();
+    for (int j = 0; j < m_nCellsY; ++j) {
+        for (int i = 0; i < m_nCellsX; ++i) {
+            const std::int32_t* pColumn = m_pGradY.get() + static_cast<std::size_t>(i) * m_nHeight + kCellSize * j;
+            const std::int32_t* pRow = m_pGradX.get() + static_cast<std::size_t>(j) * m_nWidth + kCellSize * i;
+            std::int32_t nColumn = 0;
+            std::int32_t nRow = 0;
+            for (int k = 0; k < kCellSize; ++k) {
+                nColumn += pColumn[k] * pColumn[k];
+                nRow += pRow[k] * pRow[k];
+            }
+            pColumnNorms[j * m_nCellsX + i] = nColumn;
+            pRowNorms[j * m_nCellsX + i] = nRow;
+        }
+    }
     for (int j = 0; j < m_nCellsY; ++j) {
         for (int i = 0; i < m_nCellsX; ++i) {
             const int nCell = j * m_nCellsX + i;
-            const std::size_t nCorner = static_cast<std::size_t>(kCellSize * j) * nW + kCellSize * i;
             m_pColumnScore[nCell] = 0;
             m_pRowScore[nCell] = 0;
-            if (i <= m_nCellsX - 2)
-                m_pColumnScore[nCell] =
-                    BestShiftedCorrelation(m_pGradY.get() + nCorner, m_pGradY.get() + nCorner + kCellSize, nW);
-            if (j <= m_nCellsY - 2)
-                m_pRowScore[nCell] = BestShiftedCorrelation(
-                    m_pGradX.get() + nCorner, m_pGradX.get() + nCorner + static_cast<std::size_t>(kCellSize) * nW, 1);
+            // A bound of 0 means a profile of zeros, whose every correlation is 0;
+            // the last column (row) of cells scores 0 as well.
+            const long long nColumnBound = i <= m_nCellsX - 2 ? pColumnNorms[nCell] * pColumnNorms[nCell + 1] : 0;
+            const long long nRowBound = j <= m_nCellsY - 2 ? pRowNorms[nCell] * pRowNorms[nCell + m_nCellsX] : 0;
+            m_vScoreBound[0][nCell] = nColumnBound;
+            m_vScoreBound[1][nCell] = nRowBound;
+            m_vScored[0][nCell] = nColumnBound == 0;
+            m_vScored[1][nCell] = nRowBound == 0;
         }
     }
 }
 
-std::int32_t CDecoderEAN::Percentile(const std::int32_t* pValues, int nCount) {
-    if (nCount <= 0) return 0;
-    // The element that a full ascending sort would put at the index.
-    std::vector<std::int32_t> vSorted(pValues, pValues + nCount);
-    const auto itAt = vSorted.begin() + static_cast<std::ptrdiff_t>(static_cast<long long>(nCount) * kScorePercentile / 100);
-    std::nth_element(vSorted.begin(), itAt, vSorted.end());
-    return *itAt;
+std::int32_t CDecoderEAN::ExactScore(int nMeasure, int nCell) {
+    std::int32_t* pScores = nMeasure == 0 ? m_pColumnScore.get() : m_pRowScore.get();
+    if (m_vScored[nMeasure][nCell]) return pScores[nCell];
+    // The next cell to the right for the column score, below for the row score.
+    pScores[nCell] = nMeasure == 0 ? BestShiftedCorrelation(ColumnProfile(nCell), ColumnProfile(nCell + 1))
+                                   : BestShiftedCorrelation(RowProfile(nCell), RowProfile(nCell + m_nCellsX));
+    m_vScored[nMeasure][nCell] = 1;
+    return pScores[nCell];
+}
+
+// The score that an ascending sort of all cells' scores of the measure would put at
+// the percentile index: the k-th largest, k = N - index. The cells with the k
+// largest bounds are scored first; any other cell can change the k-th largest
+// only when its bound reaches it, so only those are scored as well.
+std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
+    const int nCells = m_nCellsX * m_nCellsY;
+    if (nCells <= 0) return 0;
+    const int nLargest = nCells - static_cast<int>(static_cast<long long>(nCells) * kScorePercentile / 100);
+    const std::vector<long long>& vBounds = m_vScoreBound[nMeasure];
+    // The k-th largest bound: the cells at or above it are scored first.
+    std::vector<long long>& vOrdered = m_vOrderedBounds;
+    vOrdered.assign(vBounds.begin(), vBounds.end());
+    std::nth_element(vOrdered.begin(), vOrdered.begin() + (nLargest - 1), vOrdered.end(), std::greater<>());
+    const long long nFirstBound = vOrdered[nLargest - 1];
+    // The k largest scores seen, smallest first.
+    std::vector<std::int32_t>& vTop = m_vTopScores;
+    vTop.clear();
+    auto Offer = [&](std::int32_t nScore) {
+        if (static_cast<int>(vTop.size()) < nLargest) {
+            vTop.push_back(nScore);
+            std::push_heap(vTop.begin(), vTop.end(), std::greater<>());
+        } else if (nScore > vTop.front()) {
+            std::pop_heap(vTop.begin(), vTop.end(), std::greater<>());
+            vTop.back() = nScore;
+            std::push_heap(vTop.begin(), vTop.end(), std::greater<>());
+        }
+    };
+    for (int c = 0; c < nCells; ++c)
+        if (vBounds[c] >= nFirstBound) Offer(ExactScore(nMeasure, c));
+    for (int c = 0; c < nCells; ++c) {
+        if (vBounds[c] >= nFirstBound) continue;
+        const long long nCut = vTop.front();
+        if (nCut > 0 && vBounds[c] < nCut * nCut) continue;
+        Offer(ExactScore(nMeasure, c));
+    }
+    return vTop.front();
 }
 
 void CDecoderEAN::SelectCells() {
     const int nCells = m_nCellsX * m_nCellsY;
-    const int nW = m_nWidth;
-    auto Corner = [&](int nCell) {
-        return static_cast<std::size_t>(kCellSize * (nCell / m_nCellsX)) * nW + kCellSize * (nCell % m_nCellsX);
-    };
 
-    // Keep the cells that score high in the measure that dominates the frame.
-    const std::int32_t nColumnCut = Percentile(m_pColumnScore.get(), nCells);
-    const std::int32_t nRowCut = Percentile(m_pRowScore.get(), nCells);
+    // Keep the cells that score high in the measure that dominates the frame. A
+    // cell not yet scored lies below the cut by its bound; the cells kept get both
+    // their scores.
+    const std::int32_t nColumnCut = ScorePercentile(0);
+    const std::int32_t nRowCut = ScorePercentile(1);
     const bool bColumns = nRowCut < nColumnCut;
+    const int nDominant = bColumns ? 0 : 1;
+    const std::int32_t nCut = bColumns ? nColumnCut : nRowCut;
     for (int c = 0; c < nCells; ++c) {
-        bool bWeak = bColumns ? m_pColumnScore[c] < nColumnCut : m_pRowScore[c] < nRowCut;
-        if (bWeak) m_pColumnScore[c] = m_pRowScore[c] = 0;
+        if (m_vScored[nDominant][c] && ExactScore(nDominant, c) >= nCut) {
+            ExactScore(1 - nDominant, c);
+            continue;
+        }
+        m_pColumnScore[c] = m_pRowScore[c] = 0;
     }
 
     m_vTextureColumnScore.assign(m_pColumnScore.get(), m_pColumnScore.get() + nCells);
@@ -161,9 +277,8 @@ void CDecoderEAN::SelectCells() {
     for (int c = 0; c < nCells; ++c) {
         m_pCellAngle[c] = 0.0f;
         if (m_pColumnScore[c] <= 0 && m_pRowScore[c] <= 0) continue;
-        const std::size_t nCorner = Corner(c);
-        m_pCellAngle[c] = static_cast<float>(std::atan2(static_cast<double>(std::abs(m_pGradX[nCorner])),
-                                                        static_cast<double>(std::abs(m_pGradY[nCorner]))));
+        m_pCellAngle[c] = static_cast<float>(std::atan2(static_cast<double>(std::abs(RowProfile(c)[0])),
+                                                        static_cast<double>(std::abs(ColumnProfile(c)[0]))));
         fSum += m_pCellAngle[c];
         ++nKept;
     }
@@ -189,9 +304,11 @@ void CDecoderEAN::SelectCells() {
     long long nSumY = 0;
     for (int c = 0; c < nCells; ++c) {
         if (m_pColumnScore[c] <= 0 && m_pRowScore[c] <= 0) continue;
-        const std::size_t nCorner = Corner(c);
-        nSumX += std::abs(m_pGradX[nCorner]);
-        nSumY += m_pGradX[nCorner] >= 1 ? m_pGradY[nCorner] : -m_pGradY[nCorner];
+        // Both responses at the cell's corner pixel.
+        const std::int32_t nGX = RowProfile(c)[0];
+        const std::int32_t nGY = ColumnProfile(c)[0];
+        nSumX += std::abs(nGX);
+        nSumY += nGX >= 1 ? nGY : -nGY;
     }
     m_fAngle = static_cast<float>(std::atan2(static_cast<double>(nSumX), static_cast<double>(nSumY)));
 }
@@ -254,7 +371,7 @@ void CDecoderEAN::LocateRegion() {
     m_nExtentNeg = static_cast<std::int32_t>(std::max(nNeg, -kMax));
 }
 
-bool CDecoderEAN::RelocateByDoubledAngles() {
+bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
     const int nCells = m_nCellsX * m_nCellsY;
     if (nCells <= 0 || static_cast<int>(m_vTextureColumnScore.size()) != nCells) return false;
     const int nW = m_nWidth;
@@ -266,8 +383,9 @@ bool CDecoderEAN::RelocateByDoubledAngles() {
         const int y0 = kCellSize * (c / m_nCellsX);
         for (int y = y0; y < y0 + kCellSize; ++y) {
             for (int x = x0; x < x0 + kCellSize; ++x) {
-                const double gx = m_pGradX[static_cast<std::size_t>(y) * nW + x];
-                const double gy = m_pGradY[static_cast<std::size_t>(y) * nW + x];
+                const CSobel g = SobelAt(pFrame, nW, m_nHeight, x, y);
+                const double gx = g.nX;
+                const double gy = g.nY;
                 vCells[c].fCos += gy * gy - gx * gx;
                 vCells[c].fSin += 2.0 * gx * gy;
             }

@@ -260,8 +260,13 @@ int MatchEdgePairs(const EANRun* pGroup, int nStep, bool bLeft) {
 
 EFramedReading ReadFramedLine(const std::vector<std::uint8_t>& vSamples, EANCode& code, EANLineBuffers& buffers) {
     bool bQuietGuard = false;
+    int nSmoothed = -1;  // the smoothing radius of the cut before, whose extremes the next cut may take
     for (const CRunCut& cut : s_cuts) {
-        if (!ExtractBarRuns(vSamples, cut, buffers)) return EFramedReading::Nothing;
+        if (cut.nSmoothRadius == nSmoothed)
+            RecutBarRuns(cut.nEnvelope, buffers);
+        else if (!ExtractBarRuns(vSamples, cut, buffers))
+            return EFramedReading::Nothing;
+        nSmoothed = cut.nSmoothRadius;
         bQuietGuard = bQuietGuard || ShowsQuietGuard(buffers.vRuns);
         if (ReadFramedRuns(buffers.vRuns, EClarity::Clear, code) != EClarity::None) return EFramedReading::Code;
     }
@@ -352,7 +357,7 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
     int nCounts[2][kWidestElement + 1] = {};
     for (const Group& group : groups) {
         if (!group.bByElements) continue;
-        float fWidths[kRunsPerDigit];
+        float fWidths[kRunsPerDigit] = {};
         ScaleGroup(group.pFirst, nStep, group.bLeft, fWidths);
         const std::uint8_t* pPattern = PatternWidths(digits[group.nDigit]);
         for (int k = 0; k < kRunsPerDigit; ++k) {

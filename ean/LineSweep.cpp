@@ -136,7 +136,7 @@ CLineResult ReadSweepLine(const CFrameLine& line, EANCode& code, EANLineBuffers&
     if (FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers) < kSymbolRuns + 2) return {EClarity::None, false};
     bool bPromising = false;
     for (EEdgePlacement ePlacement : s_placements) {
-        CutAtEdges(line.pFirst, line.nStride, line.nCount, ePlacement, buffers);
+        CutAtEdges(ePlacement, buffers);
         bPromising = bPromising || ShowsQuietGuard(buffers.vRuns);
         if (!bPromising) return {EClarity::None, false};
         const EClarity eClarity = ReadFramedRuns(buffers.vRuns, EClarity::Plain, code);

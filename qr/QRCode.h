@@ -74,6 +74,26 @@ public:
     bool FindAlignmentPattern(const QRRect& rcWindow, QRPoint* pCentre) const;
     void RefineModules(bool bRowMajor, int nThreshold);
 
+    // ---- Second chances ----
+    // For a frame that the written readings (Read on the global binary image, and
+    // on the local one where the recognition order gives it) left without a
+    // symbol: reads it again with what those leave out. Finder patterns of either
+    // polarity do not hide each other, every triple of one polarity that could be
+    // a symbol is tried (best first, a bounded number), a version that the version
+    // blocks do not give is taken from the patterns' distance and its neighbours,
+    // the mapping is solved again through the alignment pattern, and a symbol cut
+    // by the frame's border is read inside a light margin. Whatever it reads is a
+    // symbol that decoded with its error correction intact. True when one did.
+    bool ReadSecondChances(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth, int nHeight);
+    // Whether the last reading's search refused, at the contour checks only, three
+    // finder look-alikes placed like one symbol's corners: a symbol whose light
+    // rings blur closed under the global threshold, which the local one may open.
+    bool NearMissesLookLikeSymbol() const;
+    // Whether the binary image of the last reading holds what looks like finder
+    // patterns pressed into two or more of its corners: a symbol cropped without
+    // its quiet zone, which the light margin of the second chances completes.
+    bool FindersInFrameCorners() const;
+
     // ---- Decoding (module matrix to text) ----
     // Decodes m_pModules (element [row * N + column]) of m_nVersion into m_pText.
     // Changes m_pModules (the mask is removed), so it runs once per sampled matrix.
@@ -126,6 +146,7 @@ private:
     bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
+    void NoteNearMiss(const int* h, const int* pVertical, std::uint8_t bInverted);
     // The horizontal runs through a row position: the three colour changes on each
     // side of the run that holds it, kept for every other position of that run.
     struct CRowEdges {
@@ -141,8 +162,26 @@ private:
     bool SearchExhausted(const CPatternList& patterns) const;
     static bool SimilarPatterns(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
     void OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA);
+    // The top-left pattern is ptCorner; the other two take their places clockwise.
+    void PlaceCorners(QRPoint ptCorner, QRPoint P1, QRPoint P2);
     bool MeasureTriple();
     bool LegsAgree() const;
+    float EstimateVersion() const;
+    void SetVersion(int nVersion);
+    // Second chances.
+    // Tries the triples of the frame's patterns; pTriples, when given, receives how
+    // many could be a symbol's corners.
+    bool ReadAnyTriple(bool bPatternsKnown, int* pTriples);
+    bool TryTriple(const CFinderPattern& a, const CFinderPattern& b, const CFinderPattern& c);
+    bool TryCorner(QRPoint ptCorner, QRPoint P1, QRPoint P2);
+    bool MapSampleDecodeOrRealign();
+    bool RealignAndDecode();
+    bool MapThroughEdgeLines();
+    void FindAlignmentRuns(QRPoint ptExpected, float fModule, std::vector<QRPoint>& vCentres) const;
+    bool SampleAndDecode();
+    bool ReadWithMargin();
+    bool FinderInCorner(int nCornerX, int nCornerY) const;
+    bool PatternsNearBorder() const;
     unsigned VersionFromBlock(bool bTopRight, float fEstimate) const;
     void RefineWithAlignment(const QRPoint ptModules[4], QRPoint ptModule, const QRRect& rcWindow);
     // The grey value at each point of the current grid (CImageView::kOutside where
@@ -163,6 +202,18 @@ private:
     std::vector<std::uint8_t> m_vGridModules;  // the grid's row-major, corrected modules; emptied by BuildGrid
     std::uint8_t m_nGridModulesInverted = 0;   // and the polarity they were taken with
     std::int32_t m_nFunctionMapVersion = 0;
+    bool m_bSeparatePolarities = false;  // the second chances' search: a pattern hides only its own polarity
+    // How many module sizes each edge line of the corner search may travel, outward
+    // or back inward, before it gives up. A symbol seen at a slant of a third of a
+    // right angle puts its corner some 16 modules from the parallelogram corner of
+    // the three centres; the second chances allow twice the written reach.
+    static constexpr float kEdgeSearchModules = 20.0f;
+    float m_fEdgeSearchModules = kEdgeSearchModules;
+    std::vector<CFinderPattern> m_vFramePatterns;  // every pattern the current search confirmed
+    static constexpr std::size_t kMaxNearMisses = 16;
+    std::vector<CFinderPattern> m_vNearMisses;     // look-alikes the contour checks refused, their runs' boxes
+    bool m_bPatternsHidden = false;      // the search passed over a candidate inside a pattern of the other polarity
+    bool m_bSearchDone = false;          // the search has been through every column (or hit its limits)
     int m_nCandidates = 0;            // work done by the current Locate, against its limits
     int m_nConfirmations = 0;
 };

@@ -8,11 +8,6 @@
 
 namespace {
 
-// Each edge line may travel this many module sizes from the finder centre it
-// starts at, outward or back inward, before the search gives up. A symbol seen
-// at a slant of a third of a right angle puts its corner some 16 modules from the
-// parallelogram corner of the three centres.
-constexpr float kEdgeSearchModules = 20.0f;
 
 float Distance(QRPoint a, QRPoint b) { return qr::VectorLength(a - b); }
 
@@ -32,8 +27,8 @@ bool CQRCode::FindFourthCorner(QRPoint* pCorner) {
     if (!qr::IntersectLines(s1, s2, &ptMeet)) return false;
     s1 = qr::MakeSegment(BL, ptMeet, nDark);
     s2 = qr::MakeSegment(TR, ptMeet, nDark);
-    if (!RefineEdgeLine(s1, TL, kEdgeSearchModules * m_fModBottomLeftV)) return false;
-    if (!RefineEdgeLine(s2, TL, kEdgeSearchModules * m_fModTopRightH)) return false;
+    if (!RefineEdgeLine(s1, TL, m_fEdgeSearchModules * m_fModBottomLeftV)) return false;
+    if (!RefineEdgeLine(s2, TL, m_fEdgeSearchModules * m_fModTopRightH)) return false;
     // Refined lines that came out parallel have no corner either.
     return qr::IntersectLines(s1, s2, pCorner);
 }

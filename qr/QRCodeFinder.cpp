@@ -172,7 +172,10 @@ bool CQRCode::FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns
     const std::uint32_t nLast = static_cast<std::uint32_t>(m_nWidth);
     if (nCounter == 0) StartSearch();
     while (nCounter <= nLast) {
-        if (SearchExhausted(patterns)) return false;
+        if (SearchExhausted(patterns)) {
+            m_bSearchDone = true;
+            return false;
+        }
         long long nHalf = m_nWidth / 2;
         long long nStep = (static_cast<long long>(nCounter) + 1) / 2;
         long long x = (nCounter % 2 == 1) ? nHalf + nStep : nHalf - nStep;
@@ -180,6 +183,7 @@ bool CQRCode::FindFinderPatterns(std::uint32_t& nCounter, CPatternList& patterns
         if (x < 0 || x >= m_nWidth) continue;
         if (ScanColumn(static_cast<int>(x), patterns)) return true;
     }
+    m_bSearchDone = true;
     return false;
 }
 
@@ -188,6 +192,10 @@ void CQRCode::StartSearch() {
     // nothing remembered from an earlier image holds for it.
     m_Columns.Reset(Binary());
     m_ContourMemo.Reset();
+    m_vFramePatterns.clear();
+    m_vNearMisses.clear();
+    m_bPatternsHidden = false;
+    m_bSearchDone = false;
     m_vRowEdges.resize(static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
     if (++m_nRowStamp == 0) {
         // After a wrap-around old stamps could match again: forget them all.
@@ -217,8 +225,19 @@ bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
 bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns) {
     const int* t = pVertical;
     int y = (t[2] + t[3]) / 2;
+    // The pattern's polarity is the colour of its centre, where the scan point lies.
+    const std::uint8_t bInverted = Binary().At(x, y) != qr::kDarkPixel ? 1 : 0;
+    // Patterns of the other polarity do not hide a candidate in the second
+    // chances: a light ring around a dark finder can pass for a pattern of its own.
+    auto hides = [&](const CFinderPattern& known, int px, int py) {
+        return (!m_bSeparatePolarities || known.m_bInverted == bInverted) && qr::RectHoldsPixel(known.m_rcBounds, px, py);
+    };
     for (const CFinderPattern& pattern : patterns) {
-        if (qr::RectHoldsPixel(pattern.m_rcBounds, x, y)) return false;
+        if (hides(pattern, x, y)) {
+            // What the written search leaves out here, the second chances' own search finds.
+            if (pattern.m_bInverted != bInverted) m_bPatternsHidden = true;
+            return false;
+        }
     }
     ++m_nCandidates;
     int h[6];
@@ -228,14 +247,20 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     // are not allocated anew for every trace.
     CContour& inner = m_ContourInner;
     CContour& outer = m_ContourOuter;
-    if (!TraceRings(h, t, y, inner, outer)) return false;
+    if (!TraceRings(h, t, y, inner, outer)) {
+        NoteNearMiss(h, t, bInverted);
+        return false;
+    }
 
     // The scan point may lie outside a known pattern's rectangle while its traces
     // still find that same pattern (a wide run structure around a small one): a
     // centre that falls inside a known pattern is that pattern again.
     int nCentreX = qr::RoundPixel(inner.m_ptCentroid.x), nCentreY = qr::RoundPixel(inner.m_ptCentroid.y);
     for (const CFinderPattern& known : patterns) {
-        if (qr::RectHoldsPixel(known.m_rcBounds, nCentreX, nCentreY)) return false;
+        if (hides(known, nCentreX, nCentreY)) {
+            if (known.m_bInverted != bInverted) m_bPatternsHidden = true;
+            return false;
+        }
     }
 
     CFinderPattern pattern;
@@ -243,7 +268,26 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     int cx = (h[2] + h[3]) / 2;
     pattern.m_bInverted = Binary().At(cx, y) != qr::kDarkPixel ? 1 : 0;
     patterns.push_back(pattern);
+    m_vFramePatterns.push_back(pattern);
     return true;
+}
+
+void CQRCode::NoteNearMiss(const int* h, const int* t, std::uint8_t bInverted) {
+    // Runs in the finder's proportions both ways that only the contour checks
+    // refused: blur can close a pattern's light ring, which the traces need.
+    if (m_vNearMisses.size() >= kMaxNearMisses) return;
+    CFinderPattern miss;
+    miss.m_rcBounds = {static_cast<float>(h[0]), static_cast<float>(t[0]), static_cast<float>(h[5]),
+                       static_cast<float>(t[5])};
+    // One look-alike is met again in the next columns: within a module of one
+    // already noted, it is that one.
+    const QRPoint ptCentre = qr::RectCentre(miss.m_rcBounds);
+    const float fModule = static_cast<float>(h[5] - h[0]) / 7.0f;
+    for (const CFinderPattern& known : m_vNearMisses) {
+        if (qr::VectorLength(qr::RectCentre(known.m_rcBounds) - ptCentre) <= fModule) return;
+    }
+    miss.m_bInverted = bInverted;
+    m_vNearMisses.push_back(miss);
 }
 
 bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {

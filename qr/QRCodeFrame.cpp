@@ -126,9 +126,13 @@ void CQRCode::OrientTriple(QRPoint A, QRPoint B, QRPoint C, float* pCosineA) {
     } else {
         P0 = C, P1 = A, P2 = B;
     }
+    PlaceCorners(P0, P1, P2);
+}
+
+void CQRCode::PlaceCorners(QRPoint ptCorner, QRPoint P1, QRPoint P2) {
     // Seen in the image (y downward), top-left, top-right and bottom-left run clockwise.
-    if ((P1.x - P0.x) * (P2.y - P0.y) - (P2.x - P0.x) * (P1.y - P0.y) < 0.0f) std::swap(P1, P2);
-    m_ptTopLeft = P0;
+    if ((P1.x - ptCorner.x) * (P2.y - ptCorner.y) - (P2.x - ptCorner.x) * (P1.y - ptCorner.y) < 0.0f) std::swap(P1, P2);
+    m_ptTopLeft = ptCorner;
     m_ptTopRight = P1;
     m_ptBottomLeft = P2;
 }
@@ -221,11 +225,24 @@ bool CQRCode::WalkToEdge(QRPoint ptStart, QRPoint vDirection, int nToSkip, QRPoi
     }
 }
 
+float CQRCode::EstimateVersion() const {
+    // The centres are N - 7 modules apart, so N - 17 = distance - 10 and v = that / 4;
+    // plus a half for the rounding.
+    return (qr::VectorLength(m_ptTopRight - m_ptTopLeft) / m_fModTop - 10.0f) * 0.25f + 0.5f;
+}
+
+void CQRCode::SetVersion(int nVersion) {
+    m_nVersion = nVersion;
+    m_nDimension = qr::Dimension(m_nVersion);
+    Trace("Symbol version: %d (%dx%d)", m_nVersion, m_nDimension, m_nDimension);
+    // The module sizes along the edges, from the centres' distance in modules.
+    m_fModTop = qr::VectorLength(m_ptTopRight - m_ptTopLeft) / static_cast<float>(m_nDimension - 7);
+    m_fModLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / static_cast<float>(m_nDimension - 7);
+}
+
 bool CQRCode::DetermineVersion() {
     if (m_pImgBinarized == nullptr) return false;
-    float fDistance = qr::VectorLength(m_ptTopRight - m_ptTopLeft);
-    // The centres are N - 7 modules apart, so N - 17 = distance - 10 and v = that / 4.
-    float fEstimate = (fDistance / m_fModTop - 10.0f) * 0.25f + 0.5f;
+    const float fEstimate = EstimateVersion();
     // Centres closer than 8 modules (a negative estimate) or an unmeasurable module
     // size give no version at all.
     unsigned v = 0;
@@ -240,11 +257,7 @@ bool CQRCode::DetermineVersion() {
         Trace("Couldn't determine symbol version");
         return false;
     }
-    m_nVersion = static_cast<std::int32_t>(v);
-    m_nDimension = qr::Dimension(m_nVersion);
-    Trace("Symbol version: %d (%dx%d)", m_nVersion, m_nDimension, m_nDimension);
-    m_fModTop = fDistance / static_cast<float>(m_nDimension - 7);
-    m_fModLeft = qr::VectorLength(m_ptBottomLeft - m_ptTopLeft) / static_cast<float>(m_nDimension - 7);
+    SetVersion(static_cast<int>(v));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -247,20 +248,51 @@ const std::uint8_t* CBinarizer::Binarize(const std::uint8_t* pImgGrayscale, int 
     return m_pBinarized.get();
 }
 
+void CountLevels(const std::uint8_t* pPixels, std::size_t nPixels, float pHistogram[256]) {
+    // Four tables of whole counts, so that neighbouring pixels of the same value do
+    // not wait on one another's addition. Counting 1.0 up in single precision is
+    // exact until 2^24 and stays there, so each bin is the count, capped at 2^24:
+    // the same floats as adding 1.0 per pixel.
+    constexpr std::uint32_t kExactFloatCount = 1u << 24;
+    std::uint32_t nCounts[4][kLevels] = {};
+    std::size_t i = 0;
+    for (; i + 4 <= nPixels; i += 4) {
+        ++nCounts[0][pPixels[i]];
+        ++nCounts[1][pPixels[i + 1]];
+        ++nCounts[2][pPixels[i + 2]];
+        ++nCounts[3][pPixels[i + 3]];
+    }
+    for (; i < nPixels; ++i) ++nCounts[0][pPixels[i]];
+    for (int nLevel = 0; nLevel < kLevels; ++nLevel) {
+        const std::uint32_t nCount = nCounts[0][nLevel] + nCounts[1][nLevel] + nCounts[2][nLevel] + nCounts[3][nLevel];
+        pHistogram[nLevel] = static_cast<float>(nCount < kExactFloatCount ? nCount : kExactFloatCount);
+    }
+}
+
 int CBinarizer::BinarizeGlobal(const std::uint8_t* pImgGrayscale) {
     ASSERT(m_pBinarized);
     ASSERT(pImgGrayscale);
     if (!m_pBinarized || pImgGrayscale == nullptr) return -1;
 
     const std::size_t nPixels = static_cast<std::size_t>(m_nWidth) * m_nHeight;
-    float pHistogram[kLevels] = {};
-    for (std::size_t i = 0; i < nPixels; ++i) pHistogram[pImgGrayscale[i]] += 1.0f;
+    float pHistogram[kLevels];
+    CountLevels(pImgGrayscale, nPixels, pHistogram);
     const float fScale = 1.0f / (static_cast<float>(m_nWidth) * static_cast<float>(m_nHeight));
     for (float& fBin : pHistogram) fBin *= fScale;
 
     const int nThreshold = GetOtsuThreshold(pHistogram);
     std::uint8_t* pOut = m_pBinarized.get();
-    for (std::size_t i = 0; i < nPixels; ++i) pOut[i] = pImgGrayscale[i] < nThreshold ? kDark : kLight;
+    // In blocks through a buffer of its own: the compiler cannot tell that the
+    // frame and the image do not overlap, but can compare a whole block of a local
+    // buffer at once.
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = 0;
+    for (; i + kBlock <= nPixels; i += kBlock) {
+        std::uint8_t nBlock[kBlock];
+        for (std::size_t j = 0; j < kBlock; ++j) nBlock[j] = pImgGrayscale[i + j] < nThreshold ? kDark : kLight;
+        std::memcpy(pOut + i, nBlock, kBlock);
+    }
+    for (; i < nPixels; ++i) pOut[i] = pImgGrayscale[i] < nThreshold ? kDark : kLight;
     return nThreshold;
 }
 

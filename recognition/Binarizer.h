@@ -12,6 +12,7 @@
 // Frames narrower or lower than kMinFrameSide pixels are refused: the block grid
 // would have blocks of zero pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,10 @@
 // and white palette, one byte per pixel (1 = light), rows top first and unpadded.
 // False when the file can't be written.
 bool DumpBinaryImage(const char* pszPath, const std::uint8_t* pImage, int nWidth, int nHeight);
+
+// The histogram of 8-bit values: pHistogram[v] receives, in single precision, what
+// adding 1.0 for every pixel of value v gives (the count, exact up to 2^24).
+void CountLevels(const std::uint8_t* pPixels, std::size_t nPixels, float pHistogram[256]);
 
 class CBinarizer {
 public:

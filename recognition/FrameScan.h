@@ -6,13 +6,17 @@
 //   1. binarize the frame with the global threshold;
 //   2. one QR reading;
 //   3. when that reading found finder patterns but no symbol frame, binarize again
-//      with the local thresholds and read once more;
-//   4. only when no QR symbol was read, the EAN scan on the grayscale frame.
+//      with the local thresholds and read once more; likewise, as a second chance,
+//      when it located a symbol that did not decode;
+//   4. when neither reading found a symbol but either saw finder patterns or
+//      finder runs at the border, the QR reader's second chances;
+//   5. only when no QR symbol was read, the EAN scan on the grayscale frame.
 //
 // The readers are borrowed (IFrameScanReaders); the binarizer and its image are
 // owned. One thread at a time.
 
 #include <cstdint>
+#include <vector>
 
 #include "recognition/Binarizer.h"
 
@@ -29,6 +33,20 @@ public:
 
     // How far the last QR attempt got (a QRState value).
     virtual std::int32_t GetQRState() const = 0;
+
+    // The QR reader's second chances for a frame that its readings left without a
+    // symbol (CQRCode::ReadSecondChances), on the frame and the binary image the
+    // last reading used. Readers without them read nothing.
+    virtual bool ReadQRSecondChances(const std::uint8_t* /*pImgGrayscale*/, const std::uint8_t* /*pImgBinarized*/,
+                                     int /*nWidth*/, int /*nHeight*/) {
+        return false;
+    }
+    // Whether the last QR attempt refused three finder look-alikes, at its contour
+    // checks only, that lie like a symbol's corners.
+    virtual bool QRNearMissesLookLikeSymbol() const { return false; }
+    // Whether the binary image of the last QR attempt holds finder patterns pressed
+    // into the frame's corners (a symbol cropped without its quiet zone).
+    virtual bool QRFindersInFrameCorners() const { return false; }
 
     // One EAN attempt on the grayscale frame. True when a code was read.
     virtual bool ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) = 0;
@@ -72,6 +90,7 @@ private:
     IFrameScanReaders& m_readers;
     CBinarizer m_Binarizer;
     const std::uint8_t* m_pBinary = nullptr;  // the binarizer's image, or nullptr
+    std::vector<std::uint8_t> m_vGlobalBinary;  // the global image, kept when the local one replaces it
     bool m_bReadLocally = false;
     bool m_bQR = true;
     bool m_bEAN = true;

@@ -175,7 +175,7 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
             return std::min(fDiff, 180.0f - fDiff);
         };
         const float fFirst = decoder.m_fAngle;
-        EXPECT_EQ(decoder.RelocateByDoubledAngles(), c.bChanged);
+        EXPECT_EQ(decoder.RelocateByDoubledAngles(vFrame.data()), c.bChanged);
         if (c.bChanged) {
             EXPECT_GT(Error(fFirst), 4.0f);
             EXPECT_LT(Error(decoder.m_fAngle), 3.0f);

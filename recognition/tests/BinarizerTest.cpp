@@ -272,4 +272,25 @@ TEST(BinarizerTest, DumpToFileWritesThePreparedImageOrReportsFailure) {
     EXPECT_FALSE(binarizer.DumpToFile("/nonexistent-folder/binarized.bmp"));
 }
 
+TEST(BinarizerTest, LevelCountsAreTheFloatsOfAddingOnePerPixel) {
+    // Frames of odd sizes and every value, and one so large that a bin passes 2^24,
+    // where adding 1.0 in single precision stops counting.
+    struct Case {
+        const char* pszWhat;
+        std::size_t nPixels;
+        bool bOneValue;
+    };
+    const Case cases[] = {{"noise, odd size", 13 * 7, false}, {"noise, 320 x 240", 320 * 240, false},
+                          {"one value past 2^24", (std::size_t{1} << 24) + 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::vector<std::uint8_t> vPixels = c.bOneValue ? std::vector<std::uint8_t>(c.nPixels, 7) : NoiseFrame(static_cast<int>(c.nPixels), 1, 3);
+        float fAdded[256] = {};
+        for (std::uint8_t nPixel : vPixels) fAdded[nPixel] += 1.0f;
+        float fCounted[256];
+        CountLevels(vPixels.data(), vPixels.size(), fCounted);
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(fCounted[v], fAdded[v]) << v;
+    }
+}
+
 }  // namespace

@@ -42,22 +42,38 @@ void CastShadow(std::vector<std::uint8_t>& vFrame) {
     }
 }
 
+// Light falling off from the top-left corner to the bottom-right, to a fifth of its
+// strength: one threshold over the frame still finds the finder patterns, but takes
+// the modules of the darker half for dark.
+void FadeLight(std::vector<std::uint8_t>& vFrame) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float fLight = 1.0f - 0.8f * static_cast<float>(x + y) / static_cast<float>(kWidth + kHeight);
+            std::uint8_t& p = vFrame[static_cast<std::size_t>(y) * kWidth + x];
+            p = static_cast<std::uint8_t>(p * fLight);
+        }
+    }
+}
+
 TEST(FrameScanner, ReadsInTheWorkersOrder) {
     struct Case {
         const char* pszWhat;
-        bool bSymbol, bShadow;
+        bool bSymbol, bShadow, bFade;
         bool bDecoded, bSecondRead;
     };
     const Case cases[] = {
-        {"plain symbol", true, false, true, false},
-        {"symbol under a shadow", true, true, true, true},
-        {"blank frame", false, false, false, false},
+        {"plain symbol", true, false, false, true, false},
+        {"symbol under a shadow", true, true, false, true, true},
+        // Located but not decoded on the global threshold: the local one reads it.
+        {"symbol in fading light", true, false, true, true, true},
+        {"blank frame", false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         std::vector<std::uint8_t> vFrame =
             c.bSymbol ? SymbolFrame("frame scanner", 7.0f) : std::vector<std::uint8_t>(kWidth * kHeight, 200);
         if (c.bShadow) CastShadow(vFrame);
+        if (c.bFade) FadeLight(vFrame);
         CFrameScanner scanner;
         CScanResult result;
         EXPECT_EQ(scanner.Scan(vFrame.data(), kWidth, kHeight, result), c.bDecoded);

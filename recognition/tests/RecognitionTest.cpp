@@ -295,7 +295,7 @@ TEST_F(RecognitionTest, PausedWorkerFetchesNothingUntilResumed) {
     EXPECT_EQ(m_readers.Reads().size(), 1u);
 }
 
-TEST_F(RecognitionTest, SecondReadingOnLocalBinarizationOnlyWhenFinderPatternsAlone) {
+TEST_F(RecognitionTest, SecondReadingOnLocalBinarizationWhenPatternsGaveNoSymbol) {
     const CFrame frame = UnevenlyLitFrame(176, 144);
     const std::vector<std::uint8_t> vGlobal = Binarized(frame, true);
     const std::vector<std::uint8_t> vLocal = Binarized(frame, false);
@@ -307,7 +307,7 @@ TEST_F(RecognitionTest, SecondReadingOnLocalBinarizationOnlyWhenFinderPatternsAl
     } cases[] = {
         {"finder patterns only", QRS_PATTERNS_ONLY, 2},
         {"no finder patterns", QRS_NO_PATTERNS, 1},
-        {"symbol located but not decoded", QRS_LOCATED, 1},
+        {"symbol located but not decoded", QRS_LOCATED, 2},
     };
     m_source.SetFrame(frame);
     StartWorker();

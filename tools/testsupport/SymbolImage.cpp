@@ -3,7 +3,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kQuietZone = 4;     // modules of light ground around the symbol
 constexpr int kSubSamples = 4;    // per pixel and axis, for anti-aliased edges
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
@@ -13,6 +12,7 @@ void RenderSymbol(const std::vector<std::uint8_t>& vModules, int N, const CSymbo
     const double dAngle = placement.m_fAngle * kPi / 180.0;
     const double dCos = std::cos(dAngle), dSin = std::sin(dAngle);
     const double dHalf = N * 0.5;
+    const int kQuietZone = placement.m_nQuietZone;
     const double dReach = (dHalf + kQuietZone) * placement.m_fModule * 1.5;
     const int nDark = placement.m_bInverted ? placement.m_nLight : placement.m_nDark;
     const int nLight = placement.m_bInverted ? placement.m_nDark : placement.m_nLight;

@@ -14,6 +14,7 @@ struct CSymbolPlacement {
     bool m_bInverted = false;  // light modules on dark ground
     std::uint8_t m_nDark = 30;
     std::uint8_t m_nLight = 220;
+    int m_nQuietZone = 4;      // modules of light ground drawn around the symbol
 };
 
 // Draws the N x N matrix (element [row * N + column], 1 = dark) onto pFrame
