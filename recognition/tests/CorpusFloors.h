@@ -19,8 +19,8 @@ inline constexpr CSetFloor s_CorpusFloors[] = {
     {"synthetic", "qr-highversion", 25},
     {"synthetic", "qr-small", 24},
     {"synthetic", "ean-easy", 25},
-    {"synthetic", "ean-rotated", 24},
-    {"synthetic", "ean-degraded", 21},
+    {"synthetic", "ean-rotated", 25},
+    {"synthetic", "ean-degraded", 22},
     {"synthetic", "negatives", 0},
     // Photographs.
     {"real-dev", "real-qr-1", 4},
@@ -47,7 +47,7 @@ inline constexpr CSetFloor s_CorpusFloors[] = {
     {"real-dev", "real-ean13-5-zxing", 0},
     // The add-on sets hold codes with a two- or five-digit add-on: the main code is
     // what must be read.
-    {"real-dev", "real-ean13-addon-1", 2},
+    {"real-dev", "real-ean13-addon-1", 3},
     {"real-dev", "real-ean13-addon-1-zxing", 1},
     {"real-dev", "real-upca-1", 3},
     {"real-dev", "real-upca-1-zxing", 11},
