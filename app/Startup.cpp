@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 
+#include "app/CalibrationDialog.h"
 #include "app/res/Resource.h"
 #include "base/Assert.h"
 #include "camera/Camera.h"
@@ -233,7 +234,11 @@ void CApplication::RunTutorial() {
 }
 
 void CApplication::RunCalibration() {
-    // FIXME: sets m_bCalibrating, runs the orientation calibration dialog and
-    // hands its orientation to the camera on OK, once that dialog exists;
-    // until then the stored orientation stays as it is.
+    // The graph keeps running while the dialog is open: it measures the motion.
+    m_bCalibrating = true;
+    CCalibrationDialog dialog;
+    dialog.m_hWndParent = m_hWnd;
+    int nResult = dialog.DoModal();
+    m_bCalibrating = false;
+    if (nResult == IDOK) g_Camera.SetOrientation(dialog.m_nFlags);
 }

@@ -1,56 +1,66 @@
 #pragma once
 // CCamera: the camera, one instance g_Camera, the third global object of the
-// program. It builds the "graph" that brings frames from the camera source,
-// shows them in the preview window, keeps the macro mode, and answers the
-// recognition worker's frame fetch (IFrameSource) under its lock.
+// program. It builds and runs the capture graph on the device's camera:
+// capture filter -> (a converter where the camera's format needs one) ->
+// the motion filter "Kinemeter" -> the grayscale filter -> the video renderer,
+// whose window shows the picture in the main window. It chooses the capture
+// format, sets focus and zoom for the normal and the macro mode, holds the
+// camera at full power while the graph exists, and records what it finds
+// about the device on the first run.
 //
-// The camera source is chosen by the setting MOXEL_CAMERA:
-//   frames:DIR   the image files of the folder DIR in name order, each in view
-//                for MOXEL_FRAME_TIME milliseconds (3000 by default) as a
-//                picture at rest, then the next; the last one stays
-//   none         no camera: building the graph fails as it does on a device
-//                without one
-//   (unset)      a blank grey picture
-// Any other value is no camera either.
-//
-// Threads: the user-interface thread starts, restarts and releases the camera
-// and reads the focus range; the worker fetches frames. Both take m_csCamera
-// (recursive) for that; the worker holds it across its wait for a frame, which
-// lasts at most one frame of the source.
+// Threads: the user-interface thread builds, restarts and releases the graph
+// and reads the focus range; the recognition worker fetches frames (the
+// motion filter's wait for a picture at rest, then the grayscale filter's
+// copy) through IFrameSource. Both take m_csCamera, a recursive lock; the
+// worker holds it across its wait. Release first asks the motion filter to
+// let a waiting worker go (IKinemeter::CancelWait), so stopping never waits
+// for a picture at rest that may never come; the motion filter also lets it
+// go when its stream ends or stops. The calibration reads m_pMotion without
+// the lock: every change of the graph is made on the user-interface thread.
 
 #include "base/Types.h"
-#include "camera/PictureSequence.h"
-#include "camera/Preview.h"
+#include "kinemeter/IKinemeter.h"
+#include "platform/dshow/CaptureControl.h"
+#include "platform/dshow/FilterGraph.h"
+#include "platform/dshow/IGrayscaleFilter.h"
 #include "platform/kernel/Kernel.h"
 #include "recognition/FrameSource.h"
 
 #include <atomic>
-#include <memory>
 
 class CCamera final : public IFrameSource {
 public:
+    // Every field zero, the lock made, COM initialised on this (the user-interface) thread.
     CCamera();
-    // Releases the graph, writing "Macro" (once it was read), then deletes the lock.
+    // ReleaseAndSave, CoUninitialize, then the lock goes.
     ~CCamera() override;
     CCamera(const CCamera&) = delete;
     CCamera& operator=(const CCamera&) = delete;
 
-    // The first start: builds the graph, sets focus and zoom, reads "Macro".
-    // False when there is no camera or it was started before.
+    // The first start: builds the graph, reads the focus and zoom ranges and
+    // sets them for the normal mode, then reads "Macro". False when it was
+    // started before or the graph cannot be built.
     bool Start();
-    // After a release: builds the graph again and sets focus and zoom for the
-    // current mode. Nothing before the first start.
+    // If started: builds the graph again when it was released and sets focus
+    // and zoom for the current mode.
     void Restart();
-    // Stores the mode and applies it when the camera has a focus range. Nothing
-    // reaches the registry here.
+    // Stores the mode and applies it when the camera reports a focus range.
+    // Nothing reaches the registry here.
     void SetMacro(bool bMacro);
-    // Stops and drops the graph (the preview goes with it).
+    // Stores the orientation flags ("Orientation") and rebuilds the graph with them.
+    void SetOrientation(BYTE nFlags);
+    // Stops and drops the graph; the ranges and the frame size stay.
     void Release();
-    // Writes "Macro", then Release.
+    // Writes "Macro" (once it was read at the start), then Release.
     void ReleaseAndSave();
+    bool BuildGraph();
+    void LoadMacro();
+    // Records the graph's filters and pins; false (graph released) on a failure.
+    bool DumpGraph();
     // Whether the camera control reports a focus range; "Макро" needs one.
     bool HasFocusRange();
-    // The window the preview belongs to: the main window. Set before Start.
+    // The window that holds the preview and whose client size limits the
+    // frames: the main window. Set before Start.
     void SetPreviewOwner(HWND hWnd) { m_hWndPreviewOwner = hWnd; }
 
     // IFrameSource, for the worker.
@@ -60,32 +70,45 @@ public:
     HRESULT WaitForFrame() override;
     HRESULT GetFrame(BYTE* pBuffer) override;
 
+    HANDLE m_hPowerReq = nullptr;
     bool m_bStarted = false;
     CRITICAL_SECTION m_csCamera{};
-    int m_nFocusMin = 0;
-    int m_nFocusMax = 0;
-    int m_nZoomMin = 0;
-    int m_nZoomMax = 0;
+    IGraphBuilder* m_pGraph = nullptr;
+    ICaptureGraphBuilder2* m_pCaptureBuilder = nullptr;
+    IBaseFilter* m_pCaptureFilter = nullptr;
+    IAMCameraControl* m_pCameraControl = nullptr;
+    IKinemeter* m_pMotion = nullptr;
+    IGrayscaleFilter* m_pGrayscale = nullptr;
+    IMediaControl* m_pMediaControl = nullptr;
+    IVideoWindow* m_pVideoWindow = nullptr;
+    LONG m_nFocusMin = 0;
+    LONG m_nFocusMax = 0;
+    LONG m_nZoomMin = 0;
+    LONG m_nZoomMax = 0;
     bool m_bMacro = false;
-    // The frame size; read by the worker without the lock.
-    std::atomic<int> m_nFrameWidth{0};
-    std::atomic<int> m_nFrameHeight{0};
+    // The grey frames' size; read by the worker without the lock.
+    std::atomic<LONG> m_nFrameWidth{0};
+    std::atomic<LONG> m_nFrameHeight{0};
 
 private:
-    bool BuildGraph();
-    bool OpenSource();
-    void LoadMacro();
+    // Records "ERROR" with the text, releases everything and saves: false.
+    bool Fail(const char* pszText);
     void ApplyFocusAndZoom();
-    const CLuminanceImage* CurrentPicture(int* pnIndex);
+    BYTE ReadOrientation();
+    bool CreateGraphObjects();
+    bool HoldCameraDevice(std::u16string* pstrDevice);
+    bool LoadCaptureFilter(const std::u16string& strDevice);
+    bool ChooseCaptureFormat();
+    bool AddGrayscaleFilter(BYTE nOrientation);
+    bool AddMotionFilter();
+    bool SpliceMotionFilter(IBaseFilter* pMotionFilter);
+    bool ReadFrameSize();
+    bool ShowPreview();
 
     // "Macro" was read at the start: only then does a release write it back,
     // so a camera that never started leaves the stored mode as it was.
     bool m_bMacroLoaded = false;
-    bool m_bGraph = false;
     HWND m_hWndPreviewOwner = nullptr;
-    // The source outlives the graph: its pictures go on in time while released.
-    std::unique_ptr<CPictureSequence> m_pSource;
-    CPreviewWindow m_Preview;
 };
 
 extern CCamera g_Camera;

@@ -85,6 +85,10 @@ public:
     // by the frame's border is read inside a light margin. Whatever it reads is a
     // symbol that decoded with its error correction intact. True when one did.
     bool ReadSecondChances(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth, int nHeight);
+    // Whether the last reading's search refused, at the contour checks only, three
+    // finder look-alikes placed like one symbol's corners: a symbol whose light
+    // rings blur closed under the global threshold, which the local one may open.
+    bool NearMissesLookLikeSymbol() const;
     // Whether the binary image of the last reading holds what looks like finder
     // patterns pressed into two or more of its corners: a symbol cropped without
     // its quiet zone, which the light margin of the second chances completes.
@@ -142,6 +146,7 @@ private:
     bool TryTriples();
     bool ScanColumn(int x, CPatternList& patterns);
     bool ConfirmCandidate(int x, const int* pVertical, CPatternList& patterns);
+    void NoteNearMiss(const int* h, const int* pVertical, std::uint8_t bInverted);
     // The horizontal runs through a row position: the three colour changes on each
     // side of the run that holds it, kept for every other position of that run.
     struct CRowEdges {
@@ -172,6 +177,7 @@ private:
     bool MapSampleDecodeOrRealign();
     bool RealignAndDecode();
     bool MapThroughEdgeLines();
+    void FindAlignmentRuns(QRPoint ptExpected, float fModule, std::vector<QRPoint>& vCentres) const;
     bool SampleAndDecode();
     bool ReadWithMargin();
     bool FinderInCorner(int nCornerX, int nCornerY) const;
@@ -204,6 +210,8 @@ private:
     static constexpr float kEdgeSearchModules = 20.0f;
     float m_fEdgeSearchModules = kEdgeSearchModules;
     std::vector<CFinderPattern> m_vFramePatterns;  // every pattern the current search confirmed
+    static constexpr std::size_t kMaxNearMisses = 16;
+    std::vector<CFinderPattern> m_vNearMisses;     // look-alikes the contour checks refused, their runs' boxes
     bool m_bPatternsHidden = false;      // the search passed over a candidate inside a pattern of the other polarity
     bool m_bSearchDone = false;          // the search has been through every column (or hit its limits)
     int m_nCandidates = 0;            // work done by the current Locate, against its limits

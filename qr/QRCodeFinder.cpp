@@ -193,6 +193,7 @@ void CQRCode::StartSearch() {
     m_Columns.Reset(Binary());
     m_ContourMemo.Reset();
     m_vFramePatterns.clear();
+    m_vNearMisses.clear();
     m_bPatternsHidden = false;
     m_bSearchDone = false;
     m_vRowEdges.resize(static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
@@ -246,7 +247,10 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     // are not allocated anew for every trace.
     CContour& inner = m_ContourInner;
     CContour& outer = m_ContourOuter;
-    if (!TraceRings(h, t, y, inner, outer)) return false;
+    if (!TraceRings(h, t, y, inner, outer)) {
+        NoteNearMiss(h, t, bInverted);
+        return false;
+    }
 
     // The scan point may lie outside a known pattern's rectangle while its traces
     // still find that same pattern (a wide run structure around a small one): a
@@ -266,6 +270,24 @@ bool CQRCode::ConfirmCandidate(int x, const int* pVertical, CPatternList& patter
     patterns.push_back(pattern);
     m_vFramePatterns.push_back(pattern);
     return true;
+}
+
+void CQRCode::NoteNearMiss(const int* h, const int* t, std::uint8_t bInverted) {
+    // Runs in the finder's proportions both ways that only the contour checks
+    // refused: blur can close a pattern's light ring, which the traces need.
+    if (m_vNearMisses.size() >= kMaxNearMisses) return;
+    CFinderPattern miss;
+    miss.m_rcBounds = {static_cast<float>(h[0]), static_cast<float>(t[0]), static_cast<float>(h[5]),
+                       static_cast<float>(t[5])};
+    // One look-alike is met again in the next columns: within a module of one
+    // already noted, it is that one.
+    const QRPoint ptCentre = qr::RectCentre(miss.m_rcBounds);
+    const float fModule = static_cast<float>(h[5] - h[0]) / 7.0f;
+    for (const CFinderPattern& known : m_vNearMisses) {
+        if (qr::VectorLength(qr::RectCentre(known.m_rcBounds) - ptCentre) <= fModule) return;
+    }
+    miss.m_bInverted = bInverted;
+    m_vNearMisses.push_back(miss);
 }
 
 bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {

@@ -13,18 +13,28 @@ bool CQRCode::BuildGrid() {
     const int nSide = N + 2;
     m_vGridGreys.clear();
     m_vGridModules.clear();
-    std::unique_ptr<QRPoint[]> pGrid(new QRPoint[static_cast<std::size_t>(nSide) * nSide]);
+    const std::size_t nPoints = static_cast<std::size_t>(nSide) * nSide;
+    std::unique_ptr<QRPoint[]> pGrid(new QRPoint[nPoints]);
+    // The grey value under each point is read here, where its pixel is known to be
+    // inside: sampling reads each several times over.
+    const qr::CImageView image = Grayscale();
+    const bool bGreys = !image.IsEmpty();
+    if (bGreys) m_vGridGreys.resize(nPoints);
     // One ring of modules outside the symbol is mapped too: the neighbour
     // correction of the outermost modules reads it.
     for (int c = 0; c < nSide; ++c) {
         for (int r = 0; r < nSide; ++r) {
             QRPoint P = qr::MapPoint(m_Mapping, static_cast<float>(c) - 0.5f, static_cast<float>(r) - 0.5f);
-            if (!Grayscale().Contains(qr::RoundPixel(P.x), qr::RoundPixel(P.y))) {
+            const int x = qr::RoundPixel(P.x), y = qr::RoundPixel(P.y);
+            if (!image.Contains(x, y)) {
                 Trace("Couldn't build grid");
                 m_pGrid.reset();
+                m_vGridGreys.clear();
                 return false;
             }
-            pGrid[static_cast<std::size_t>(r) * nSide + c] = P;
+            const std::size_t i = static_cast<std::size_t>(r) * nSide + c;
+            pGrid[i] = P;
+            if (bGreys) m_vGridGreys[i] = static_cast<std::int16_t>(image.At(x, y));
         }
     }
     m_pGrid = std::move(pGrid);

@@ -29,6 +29,14 @@ constexpr float kMinLegPatterns = 0.8f;
 // The corner search of the second chances may travel this many times as far as the
 // written one: strong perspective turns the edges far from the parallelogram's.
 constexpr float kSecondChanceEdgeReach = 2.0f;
+// The alignment pattern is looked for within this many module sizes of where the
+// mapping puts it by its contour, then within the larger reach by its runs.
+constexpr float kAlignmentNearModules = 6.0f;
+constexpr float kAlignmentFarModules = 16.0f;
+// A run of the alignment pattern may be off its one module by this share.
+constexpr float kAlignmentRunMin = 0.5f;
+constexpr float kAlignmentRunMax = 1.7f;
+constexpr std::size_t kMaxAlignmentCandidates = 6;
 // Two corners whose cosines lie this close are both tried as the top-left one.
 constexpr float kCloseCornerCosines = 0.15f;
 // Versions tried around the one the patterns' distance gives, nearest first.
@@ -53,10 +61,21 @@ struct CTriple {
 // How much a triple departs from one symbol's corners: the corner's departure from
 // a right angle, the legs' and the patterns' departures from equal; a negative
 // score for a triple that cannot be one.
-float TripleScore(QRPoint A, QRPoint B, QRPoint C, float fSizeA, float fSizeB, float fSizeC) {
+// How far one triple may depart from a symbol's corners, in all the ways that
+// TripleScore measures.
+struct CTripleRule {
+    float fMaxCornerCosine, fMaxLegRatio, fMaxSizeRatio, fMinLegPatterns;
+};
+// For confirmed patterns: even in strong perspective.
+constexpr CTripleRule s_PatternRule = {kMaxCornerCosine, kMaxLegRatio, kMaxSizeRatio, kMinLegPatterns};
+// For look-alikes the contour checks refused: a symbol seen nearly straight on, so
+// that a frame's texture seldom offers one.
+constexpr CTripleRule s_NearMissRule = {0.25f, 1.3f, 1.5f, 1.5f};
+
+float TripleScore(QRPoint A, QRPoint B, QRPoint C, float fSizeA, float fSizeB, float fSizeC, const CTripleRule& rule) {
     const float fMinSize = std::fmin(fSizeA, std::fmin(fSizeB, fSizeC));
     const float fMaxSize = std::fmax(fSizeA, std::fmax(fSizeB, fSizeC));
-    if (!(fMinSize > 0.0f) || fMaxSize > kMaxSizeRatio * fMinSize) return -1.0f;
+    if (!(fMinSize > 0.0f) || fMaxSize > rule.fMaxSizeRatio * fMinSize) return -1.0f;
     // The corner is the vertex nearest a right angle.
     const QRPoint P[3] = {A, B, C};
     float fBestCosine = 2.0f;
@@ -66,11 +85,11 @@ float TripleScore(QRPoint A, QRPoint B, QRPoint C, float fSizeA, float fSizeB, f
         const float fCosine = std::fabs(u.x * v.x + u.y * v.y);
         if (fCosine < fBestCosine) fBestCosine = fCosine, nCorner = k;
     }
-    if (fBestCosine > kMaxCornerCosine) return -1.0f;
+    if (fBestCosine > rule.fMaxCornerCosine) return -1.0f;
     const float fLeg1 = qr::VectorLength(P[(nCorner + 1) % 3] - P[nCorner]);
     const float fLeg2 = qr::VectorLength(P[(nCorner + 2) % 3] - P[nCorner]);
     const float fShort = std::fmin(fLeg1, fLeg2), fLong = std::fmax(fLeg1, fLeg2);
-    if (fShort < kMinLegPatterns * fMaxSize || fLong > kMaxLegRatio * fShort) return -1.0f;
+    if (fShort < rule.fMinLegPatterns * fMaxSize || fLong > rule.fMaxLegRatio * fShort) return -1.0f;
     return fBestCosine + std::log(fLong / fShort) + std::log(fMaxSize / fMinSize);
 }
 
@@ -132,7 +151,7 @@ bool CQRCode::ReadAnyTriple(bool bPatternsKnown, int* pTriples) {
                 const float fScore = TripleScore(qr::RectCentre(A.m_rcBounds), qr::RectCentre(B.m_rcBounds),
                                                  qr::RectCentre(C.m_rcBounds), qr::VectorLength(qr::RectSize(A.m_rcBounds)),
                                                  qr::VectorLength(qr::RectSize(B.m_rcBounds)),
-                                                 qr::VectorLength(qr::RectSize(C.m_rcBounds)));
+                                                 qr::VectorLength(qr::RectSize(C.m_rcBounds)), s_PatternRule);
                 if (fScore >= 0.0f) vTriples.push_back({fScore, a, b, c});
             }
         }
@@ -251,17 +270,22 @@ bool CQRCode::RealignAndDecode() {
     const float p = static_cast<float>(N - 7) + 0.5f;
     const QRPoint ptExpected = qr::MapPoint(m_Mapping, p, p);
     const float fModule = (m_fModTop + m_fModLeft) * 0.5f;
-    constexpr float kSearchModules = 6.0f;
-    const float fReach = kSearchModules * fModule;
+    const float fReach = kAlignmentNearModules * fModule;
+    // Near where the mapping puts it, the written search; farther out, where
+    // strong perspective moves it, the pattern's own runs, nearest first.
+    std::vector<QRPoint> vCentres;
     QRPoint ptCentre;
-    if (!FindAlignmentPattern({ptExpected.x - fReach, ptExpected.y - fReach, ptExpected.x + fReach, ptExpected.y + fReach},
-                              &ptCentre))
-        return false;
+    if (FindAlignmentPattern({ptExpected.x - fReach, ptExpected.y - fReach, ptExpected.x + fReach, ptExpected.y + fReach},
+                             &ptCentre))
+        vCentres.push_back(ptCentre);
+    FindAlignmentRuns(ptExpected, (m_fModTopRightV + m_fModBottomLeftH) * 0.5f, vCentres);
     const float fN = static_cast<float>(N);
     const QRPoint ptModules[4] = {{3.5f, 3.5f}, {fN - 3.5f, 3.5f}, {3.5f, fN - 3.5f}, {p, p}};
-    const QRPoint ptPixels[4] = {m_ptTopLeft, m_ptTopRight, m_ptBottomLeft, ptCentre};
-    if (!qr::SolveMapping(ptModules, ptPixels, &m_Mapping)) return false;
-    return BuildGrid() && SampleAndDecode();
+    for (const QRPoint& pt : vCentres) {
+        const QRPoint ptPixels[4] = {m_ptTopLeft, m_ptTopRight, m_ptBottomLeft, pt};
+        if (qr::SolveMapping(ptModules, ptPixels, &m_Mapping) && BuildGrid() && SampleAndDecode()) return true;
+    }
+    return false;
 }
 
 bool CQRCode::ReadWithMargin() {
@@ -357,4 +381,82 @@ bool CQRCode::PatternsNearBorder() const {
             return true;
     }
     return false;
+}
+
+bool CQRCode::NearMissesLookLikeSymbol() const {
+    const std::vector<CFinderPattern>& v = m_vNearMisses;
+    const int nCount = static_cast<int>(v.size());
+    for (int a = 0; a < nCount; ++a) {
+        for (int b = a + 1; b < nCount; ++b) {
+            for (int c = b + 1; c < nCount; ++c) {
+                if (v[a].m_bInverted != v[b].m_bInverted || v[a].m_bInverted != v[c].m_bInverted) continue;
+                if (TripleScore(qr::RectCentre(v[a].m_rcBounds), qr::RectCentre(v[b].m_rcBounds), qr::RectCentre(v[c].m_rcBounds),
+                                qr::VectorLength(qr::RectSize(v[a].m_rcBounds)), qr::VectorLength(qr::RectSize(v[b].m_rcBounds)),
+                                qr::VectorLength(qr::RectSize(v[c].m_rcBounds)), s_NearMissRule) >= 0.0f)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CQRCode::FindAlignmentRuns(QRPoint ptExpected, float fModule, std::vector<QRPoint>& vCentres) const {
+    // Across its centre an alignment pattern shows five runs of one module each,
+    // dark, light, dark, light, dark (for a normal symbol): looked for along the
+    // rows of the window and checked down the column through the run's middle. The
+    // few nearest the expected place are appended, nearest first.
+    const qr::CImageView image = Binary();
+    if (!(fModule > 0.0f)) return;
+    const float fReach = kAlignmentFarModules * fModule;
+    const int x0 = std::max(0, static_cast<int>(ptExpected.x - fReach)), x1 = std::min(m_nWidth - 1, static_cast<int>(ptExpected.x + fReach));
+    const int y0 = std::max(0, static_cast<int>(ptExpected.y - fReach)), y1 = std::min(m_nHeight - 1, static_cast<int>(ptExpected.y + fReach));
+    if (x0 >= x1 || y0 >= y1) return;
+    const int nDark = DarkPixel();
+    auto fits = [&](int nRun) {
+        const float f = static_cast<float>(nRun) / fModule;
+        return f >= kAlignmentRunMin && f <= kAlignmentRunMax;
+    };
+    // The five runs around position c of a line read by at(i), i from lo to hi; the
+    // middle of the centre run, or -1.
+    auto crossing = [&](auto at, int c, int lo, int hi) {
+        if (at(c) != nDark) return -1;
+        int e[6];
+        int i = c;
+        while (i > lo && at(i - 1) == nDark) --i;
+        e[2] = i;
+        for (int k = 1; k >= 0; --k) {
+            const int nColour = at(i - 1);
+            while (i > lo && at(i - 1) == nColour) --i;
+            e[k] = i;
+        }
+        i = c;
+        while (i < hi && at(i + 1) == nDark) ++i;
+        e[3] = i + 1;
+        for (int k = 4; k <= 5; ++k) {
+            const int nColour = at(i + 1);
+            while (i < hi && at(i + 1) == nColour) ++i;
+            e[k] = i + 1;
+        }
+        // The outer runs need only be there; the inner three must be a module each.
+        if (e[0] == e[1] || e[4] == e[5] || at(e[0]) != nDark || at(e[4]) != nDark) return -1;
+        if (!fits(e[2] - e[1]) || !fits(e[3] - e[2]) || !fits(e[4] - e[3])) return -1;
+        return (e[2] + e[3] - 1) / 2;
+    };
+    std::vector<std::pair<float, QRPoint>> vFound;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (image.At(x, y) != nDark || (x > x0 && image.At(x - 1, y) == nDark)) continue;
+            const int cx = crossing([&](int i) { return image.At(i, y); }, x, x0, x1);
+            if (cx < 0) continue;
+            const int cy = crossing([&](int i) { return image.At(cx, i); }, y, y0, y1);
+            if (cy < 0) continue;
+            const QRPoint pt{static_cast<float>(cx), static_cast<float>(cy)};
+            // The same pattern is met on each of its centre module's rows.
+            bool bKnown = false;
+            for (const auto& found : vFound) bKnown = bKnown || qr::VectorLength(found.second - pt) < fModule;
+            if (!bKnown) vFound.push_back({qr::VectorLength(pt - ptExpected), pt});
+        }
+    }
+    std::sort(vFound.begin(), vFound.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < vFound.size() && i < kMaxAlignmentCandidates; ++i) vCentres.push_back(vFound[i].second);
 }

@@ -17,8 +17,12 @@ EFrameScanResult CFrameScan::Scan(const std::uint8_t* pFrame, int nWidth, int nH
 bool CFrameScan::ReadQR(const std::uint8_t* pFrame, int nWidth, int nHeight) {
     if (m_readers.ReadQR(pFrame, m_pBinary, nWidth, nHeight)) return true;
     const std::int32_t nState = m_readers.GetQRState();
-    bool bWorthMore = nState != QRS_NO_PATTERNS || m_readers.QRFindersInFrameCorners();
-    if (WantsLocalReading(nState)) {
+    // A frame without patterns still gets the local reading when its look-alikes
+    // lie like a symbol's corners: blur and noise may have closed the rings that the
+    // global threshold needs.
+    const bool bNearMisses = nState == QRS_NO_PATTERNS && m_readers.QRNearMissesLookLikeSymbol();
+    bool bWorthMore = nState != QRS_NO_PATTERNS || bNearMisses || m_readers.QRFindersInFrameCorners();
+    if (WantsLocalReading(nState) || bNearMisses) {
         // The local thresholds may separate what uneven light merged under the
         // global one. They overwrite the same image; the second chances below may
         // want the global one again, so a frame worth them keeps a copy.
@@ -27,6 +31,7 @@ bool CFrameScan::ReadQR(const std::uint8_t* pFrame, int nWidth, int nHeight) {
         m_pBinary = m_Binarizer.Binarize(pFrame, nWidth, nHeight, false);
         if (m_pBinary == nullptr) return false;
         if (m_readers.ReadQR(pFrame, m_pBinary, nWidth, nHeight)) return true;
+        bWorthMore = bWorthMore || m_readers.GetQRState() != QRS_NO_PATTERNS;
     }
     // A frame without any finder pattern, nor one pressed into its corners, gives
     // the second chances nothing to start from, and most frames are such: they end

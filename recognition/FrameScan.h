@@ -41,6 +41,9 @@ public:
                                      int /*nWidth*/, int /*nHeight*/) {
         return false;
     }
+    // Whether the last QR attempt refused three finder look-alikes, at its contour
+    // checks only, that lie like a symbol's corners.
+    virtual bool QRNearMissesLookLikeSymbol() const { return false; }
     // Whether the binary image of the last QR attempt holds finder patterns pressed
     // into the frame's corners (a symbol cropped without its quiet zone).
     virtual bool QRFindersInFrameCorners() const { return false; }

@@ -12,6 +12,8 @@ bool CSymbolReaders::ReadQRSecondChances(const std::uint8_t* pImgGrayscale, cons
     return m_QRCode.ReadSecondChances(pImgGrayscale, pImgBinarized, nWidth, nHeight);
 }
 
+bool CSymbolReaders::QRNearMissesLookLikeSymbol() const { return m_QRCode.NearMissesLookLikeSymbol(); }
+
 bool CSymbolReaders::QRFindersInFrameCorners() const { return m_QRCode.FindersInFrameCorners(); }
 
 bool CSymbolReaders::ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) {

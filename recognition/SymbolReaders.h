@@ -17,6 +17,7 @@ public:
     bool ReadQRSecondChances(const std::uint8_t* pImgGrayscale, const std::uint8_t* pImgBinarized, int nWidth,
                              int nHeight) override;
     bool QRFindersInFrameCorners() const override;
+    bool QRNearMissesLookLikeSymbol() const override;
     bool ScanEAN(const std::uint8_t* pImgGrayscale, int nWidth, int nHeight) override;
 
     // What the last successful reading found: the QR reader's text and geometry,

@@ -16,10 +16,10 @@ if [ -x build/tools/install/moxel-install ]; then
   build/tools/install/moxel-install
 fi
 cat <<'NOTE'
-moxel starts with its splash, then the camera's picture and the menu. Until the
-camera's own scene comes, the camera shows an empty grey picture; to let it see codes,
-point it at a folder of images:
-  MOXEL_CAMERA=frames:FOLDER bash tools/run.sh
+moxel starts with its splash, then the camera's picture and the menu (F1 and F2 are the
+soft keys in the desktop window). Without a webcam the camera shows its synthetic scene:
+cards with sample codes that slide into view; each is read once the picture rests.
+Other cameras: MOXEL_CAMERA=v4l2:/dev/video0, file:VIDEO or frames:FOLDER (see README).
 To decode image files directly:
   build/tools/scan/moxel-scan --item FILE...
 NOTE

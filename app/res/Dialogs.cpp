@@ -35,16 +35,17 @@ const DLGITEMTEMPLATEW s_HistoryItems[] = {
      113, 118, 0},
 };
 
-// 212: the orientation calibration.
+// 212: the orientation calibration. The pictures take their bitmaps' sizes:
+// the phone, the left arrow beside it and the down arrow under it.
 const DLGITEMTEMPLATEW s_CalibrationItems[] = {
-    {u"STATIC", u"Калибровка завершена", IDC_CALIBRATION_DONE, SS_CENTER, 0, 50, 113, 12, 0},
-    {u"STATIC", u"", IDC_CALIBRATION_PHONE, kPicture, 41, 8, 30, 50, IDB_PHONE},
-    {u"STATIC", u"", IDC_CALIBRATION_LEFT_ARROW, kPicture, 8, 25, 28, 16, IDB_ARROW_LEFT},
-    {u"STATIC", u"", IDC_CALIBRATION_DOWN_ARROW, kPicture, 48, 60, 16, 28, IDB_ARROW_DOWN},
-    {u"STATIC", u"Нажмите \"Далее\" и перемещайте телефон ВЛЕВО.", IDC_CALIBRATION_LEFT_TEXT, kText, 0, 92, 113,
+    {u"STATIC", u"Калибровка завершена", IDC_CALIBRATION_DONE, SS_CENTER, 4, 40, 105, 12, 0},
+    {u"STATIC", u"", IDC_CALIBRATION_PHONE, kPicture, 44, 8, 25, 40, IDB_PHONE},
+    {u"STATIC", u"", IDC_CALIBRATION_LEFT_ARROW, kPicture, 30, 20, 12, 9, IDB_ARROW_LEFT},
+    {u"STATIC", u"", IDC_CALIBRATION_DOWN_ARROW, kPicture, 48, 50, 9, 13, IDB_ARROW_DOWN},
+    {u"STATIC", u"Нажмите \"Далее\" и перемещайте телефон ВЛЕВО.", IDC_CALIBRATION_LEFT_TEXT, kText, 4, 72, 105,
      32, 0},
-    {u"STATIC", u"Теперь нажмите \"Далее\" и перемещайте телефон ВНИЗ.", IDC_CALIBRATION_DOWN_TEXT, kText, 0, 92,
-     113, 32, 0},
+    {u"STATIC", u"Теперь нажмите \"Далее\" и перемещайте телефон ВНИЗ.", IDC_CALIBRATION_DOWN_TEXT, kText, 4, 72,
+     105, 32, 0},
 };
 
 const DLGTEMPLATEW s_Splash{kDialog | WS_VISIBLE, 107, 106, u"MS Shell Dlg", 8, s_SplashItems, 1};

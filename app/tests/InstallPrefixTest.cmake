@@ -16,7 +16,7 @@ endfunction()
 
 run("${CMAKE_COMMAND}" --install "${MOXEL_BUILD_DIR}" --prefix "${PREFIX}")
 
-foreach(strFile bin/moxel bin/moxel-scan bin/moxel-install share/applications/moxel.desktop
+foreach(strFile bin/moxel bin/moxel-scan bin/moxel-install lib/moxel/libkinemeter.so share/applications/moxel.desktop
                 share/icons/hicolor/scalable/apps/moxel.svg)
   if(NOT EXISTS "${PREFIX}/${strFile}")
     message(FATAL_ERROR "cmake --install did not make ${strFile}")
@@ -47,6 +47,12 @@ string(REPLACE "exec \"${PREFIX}/bin/moxel\"" "exec \"${PREFIX}/bin/moxel\" --he
 file(WRITE "${MOXEL_TEST_DIR}/start.sh" "${strCommand}\n")
 set(ENV{MOXEL_DEVICE_ROOT} "${ROOT}")
 run(sh "${MOXEL_TEST_DIR}/start.sh")
+# The installed motion filter is the one registered, not the build's.
+file(READ "${ROOT}/Windows/registry.txt" strRegistry)
+string(FIND "${strRegistry}" "${PREFIX}/lib/moxel/libkinemeter.so" nAt)
+if(nAt LESS 0)
+  message(FATAL_ERROR "moxel-install did not register the installed libkinemeter.so:\n${strRegistry}")
+endif()
 if(NOT IS_DIRECTORY "${ROOT}/Program Files/Moxel")
   message(FATAL_ERROR "the desktop entry's command did not make the device root ready")
 endif()

@@ -5,6 +5,7 @@
 #include "content/RecordStream.h"
 #include "platform/image/ImageFile.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/registry/Registry.h"
 #include "settings/Settings.h"
 #include "tools/testsupport/Poll.h"
 #include "tools/testsupport/QrEncoder.h"
@@ -25,6 +26,10 @@ extern char** environ;
 namespace {
 
 constexpr int kPictureSide = 240;
+// The picture of a camera that shows nothing: a phone camera's preview size.
+constexpr int kBlankWidth = 176;
+constexpr int kBlankHeight = 144;
+constexpr std::uint8_t kBlankGrey = 128;
 // The largest symbol version tried for a code; a business card needs about 8.
 constexpr int kMaxVersion = 15;
 
@@ -98,7 +103,29 @@ std::string CProgramTest::Artefact(const std::string& strName) {
     return std::string(MOXEL_ARTEFACTS) + "/" + strName + ".png";
 }
 
+void CProgramTest::PrepareCamera() {
+    // A plain grey picture unless the test shows its own: nothing to read, so
+    // that no result dialog comes over what the test looks at.
+    if (m_mapEnv.count("MOXEL_CAMERA") == 0) {
+        fs::path pathBlank = m_pathDir / "blank";
+        fs::create_directories(pathBlank);
+        std::vector<std::uint8_t> vGrey(static_cast<std::size_t>(kBlankWidth) * kBlankHeight, kBlankGrey);
+        std::string strError;
+        ASSERT_TRUE(SavePng((pathBlank / "0.png").string(), vGrey.data(), kBlankWidth, kBlankHeight, 1, strError))
+            << strError;
+        SetEnv("MOXEL_CAMERA", "frames:" + pathBlank.string());
+    }
+    if (m_bInstalled) return;
+    // The camera's motion filter is a COM server that the installation
+    // registers; a device without the rest of the installation (no settings
+    // key) still has it, as a phone whose program was set up and then had its
+    // settings removed.
+    Install();
+    ASSERT_TRUE(DeleteRegistryKey(false, s_pszSettingsKey));
+}
+
 pid_t CProgramTest::Start(const std::string& strScript, const std::string& strArgs, const std::string& strTag) {
+    PrepareCamera();
     std::vector<std::string> vArgs = {MOXEL_PROGRAM, "--headless"};
     if (!strScript.empty()) {
         fs::path pathScript = m_pathDir / (strTag + ".script");
@@ -168,6 +195,7 @@ CRun CProgramTest::Run(const std::string& strScript, const std::string& strArgs,
 }
 
 void CProgramTest::Install() {
+    m_bInstalled = true;
     std::string strCommand = "MOXEL_DEVICE_ROOT='" + m_pathRoot.string() + "' '" MOXEL_INSTALL "' >'" +
                              (m_pathDir / "install.out").string() + "' 2>&1";
     ASSERT_EQ(std::system(strCommand.c_str()), 0) << ReadFile(m_pathDir / "install.out");
@@ -213,6 +241,11 @@ long long CProgramTest::StoredSetting(const char16_t* pszName) const {
     CRootScope scope(m_pathRoot);
     DWORD dwValue = 0;
     return ReadSetting(pszName, &dwValue) == ESettingRead::Value ? static_cast<long long>(dwValue) : -1;
+}
+
+bool CProgramTest::DeleteRegistryKey(bool bClassesRoot, const char16_t* pszKey) const {
+    CRootScope scope(m_pathRoot);
+    return RegDeleteTreeW(bClassesRoot ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE, pszKey) == ERROR_SUCCESS;
 }
 
 bool CProgramTest::StoreSetting(const char16_t* pszName, unsigned nValue) const {

@@ -44,7 +44,9 @@ protected:
     std::string OutputSoFar(const std::string& strTag) const;
 
     // The installation's job on the device root: the settings key without
-    // values (so the next start is a first run), the program's folder.
+    // values (so the next start is a first run), the program's folder, the
+    // COM servers. A test that installs nothing still gets the servers (the
+    // camera needs its motion filter) but no settings key.
     void Install();
     // The same, then a start has been before: the tests' usual device.
     void InstallLaterRun();
@@ -58,6 +60,8 @@ protected:
     void RecordBrowser();
     std::vector<std::string> BrowserLog() const;
 
+    // Removes a registry key with all below it from the device root.
+    bool DeleteRegistryKey(bool bClassesRoot, const char16_t* pszKey) const;
     // The settings value on the device root; -1 when absent (or no key).
     long long StoredSetting(const char16_t* pszName) const;
     bool StoreSetting(const char16_t* pszName, unsigned nValue) const;
@@ -72,6 +76,12 @@ protected:
     fs::path m_pathDir;
     fs::path m_pathRoot;
     std::map<std::string, std::string> m_mapEnv;
+
+private:
+    // Before each start: a camera showing a blank picture unless the test
+    // chose one, and the COM servers registered.
+    void PrepareCamera();
+    bool m_bInstalled = false;
 };
 
 // An item as the scanner would make it from this text, taken at that time.

@@ -41,8 +41,7 @@ TEST_P(ScreenSizeTest, StartShowsSplashThenMainWindowWithTheFullMenu) {
         "wait 500\n"
         "dump\n"
         "screenshot " + Shot("splash") + "\n"
-        "expect \"Открытие камеры...\" 10000\n"
-        "expect Выход\n"
+        "expect Выход 10000\n"
         "expect Меню\n"
         "screenshot " + Shot("main") + "\n"
         "key right-soft\n"
@@ -64,7 +63,7 @@ TEST_P(ScreenSizeTest, StartShowsSplashThenMainWindowWithTheFullMenu) {
     CRun run = Run(strScript, ScreenArg());
     ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
     // The splash comes first: its picture, with no soft keys, over the main window.
-    std::string strSplash = run.m_strOut.substr(0, run.m_strOut.find("[screen] Открытие"));
+    std::string strSplash = run.m_strOut.substr(0, run.m_strOut.find("| Меню"));
     EXPECT_NE(strSplash.find("static class=\"STATIC\" id=1000"), std::string::npos) << run.m_strOut;
 
     const std::vector<std::string> vMain = {"История", "Пригласить", "Настройки>", "Обновить", "-", "Справка>"};
@@ -84,13 +83,13 @@ TEST_P(ScreenSizeTest, StartShowsSplashThenMainWindowWithTheFullMenu) {
 
 TEST_P(ScreenSizeTest, AboutBoxEndsAtTheVerticalMiddleAndTutorialWalksItsPages) {
     std::string strScript =
-        "expect \"Открытие камеры...\" 10000\n"
+        "expect Меню 10000\n"
         "key right-soft\nkey up\nkey right\nkey down\nkey down\nkey enter\n"
         "expect \"Версия 1.4.263\"\n"
         "screenshot " + Shot("about") + "\n"
         "dump\n"
         "key left-soft\n"
-        "expect \"Открытие камеры...\"\n"
+        "expect Меню\n"
         "key right-soft\nkey up\nkey right\nkey down\nkey enter\n"
         "expect Пропустить\n"
         "expect \"Наведите камеру\"\n"
@@ -105,7 +104,7 @@ TEST_P(ScreenSizeTest, AboutBoxEndsAtTheVerticalMiddleAndTutorialWalksItsPages) 
         "key left-soft\n"
         "expect \"Для получения быстрого результата\"\n"
         "key right-soft\nkey right-soft\n"
-        "expect \"Открытие камеры...\"\n"
+        "expect Меню\n"
         "dump\n"
         "quit\n";
     CRun run = Run(strScript, ScreenArg());
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeTest, ::testing::Values(CScreen{240,
                              return std::to_string(info.param.m_nWidth) + "x" + std::to_string(info.param.m_nHeight);
                          });
 
-TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
+TEST_F(ScriptTest, FirstRunShowsTheTutorialAndTheCalibrationAfterTheSplashAndOnlyOnce) {
     // The installation makes the settings key without values: the next start is the first.
     Install();
     CRun first = Run(
@@ -138,7 +137,10 @@ TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
         "key right-soft\nexpect \"Для получения\"\n"
         "key right-soft\nexpect Конец\n"
         "key right-soft\n"
-        "expect \"Открытие камеры...\"\n"
+        "# Then the calibration, which this test leaves at once.\n"
+        "expect ВЛЕВО\n"
+        "key left-soft\n"
+        "expect Меню\n"
         "quit\n",
         "", "first");
     ASSERT_EQ(first.m_nExit, 0) << first.m_strErr;
@@ -147,7 +149,7 @@ TEST_F(ScriptTest, FirstRunShowsTheTutorialAfterTheSplashAndOnlyOnce) {
     EXPECT_NE(strSplash.find("id=1000"), std::string::npos);
     EXPECT_EQ(strSplash.find("Пропустить"), std::string::npos);
 
-    CRun second = Run("expect \"Открытие камеры...\" 10000\nwait 1000\ndump\nquit\n", "", "second");
+    CRun second = Run("expect Меню 10000\nwait 1000\ndump\nquit\n", "", "second");
     ASSERT_EQ(second.m_nExit, 0) << second.m_strErr;
     EXPECT_EQ(second.m_strOut.find("Пропустить"), std::string::npos) << second.m_strOut;
     EXPECT_EQ(second.m_strOut.find("dialog class"), std::string::npos) << second.m_strOut;

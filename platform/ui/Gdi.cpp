@@ -1,5 +1,6 @@
 #include "platform/ui/Gdi.h"
 
+#include "platform/ui/DibTypes.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GdiInternal.h"
 #include "platform/ui/Rect.h"
@@ -482,4 +483,83 @@ BOOL DrawBitmap(HDC hDC, int x, int y, HBITMAP hBitmap) {
             pFb->Blend(dc.m_ptOrigin.x + x + bx, dc.m_ptOrigin.y + y + by, RGB(p[0], p[1], p[2]), 255, dc.m_rcClip);
         }
     return TRUE;
+}
+
+namespace {
+
+// One pixel of a device-independent bitmap as a colour; the formats the
+// picture call accepts.
+enum class EDibFormat { Rgb565, Rgb555, Rgb24, Rgb32 };
+
+bool DibFormatOf(const BITMAPINFO& info, EDibFormat& eFormat) {
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    if (h.biBitCount == 16 && h.biCompression == BI_RGB) {
+        eFormat = EDibFormat::Rgb555;
+        return true;
+    }
+    if (h.biBitCount == 16 && (h.biCompression & ~BI_SRCPREROTATE) == BI_BITFIELDS) {
+        const DWORD* pMasks = reinterpret_cast<const DWORD*>(&info.bmiColors[0]);
+        if (pMasks[0] != kRgb565RedMask || pMasks[1] != kRgb565GreenMask || pMasks[2] != kRgb565BlueMask) return false;
+        eFormat = EDibFormat::Rgb565;
+        return true;
+    }
+    if (h.biCompression != BI_RGB) return false;
+    if (h.biBitCount == 24) eFormat = EDibFormat::Rgb24;
+    else if (h.biBitCount == 32) eFormat = EDibFormat::Rgb32;
+    else return false;
+    return true;
+}
+
+COLORREF DibPixel(const std::uint8_t* pRow, int x, EDibFormat eFormat) {
+    switch (eFormat) {
+    case EDibFormat::Rgb565: {
+        unsigned p = pRow[2 * x] | (pRow[2 * x + 1] << 8);
+        return RGB(((p >> 11) & 0x1F) * 255 / 31, ((p >> 5) & 0x3F) * 255 / 63, (p & 0x1F) * 255 / 31);
+    }
+    case EDibFormat::Rgb555: {
+        unsigned p = pRow[2 * x] | (pRow[2 * x + 1] << 8);
+        return RGB(((p >> 10) & 0x1F) * 255 / 31, ((p >> 5) & 0x1F) * 255 / 31, (p & 0x1F) * 255 / 31);
+    }
+    case EDibFormat::Rgb24: return RGB(pRow[3 * x + 2], pRow[3 * x + 1], pRow[3 * x]);
+    case EDibFormat::Rgb32: return RGB(pRow[4 * x + 2], pRow[4 * x + 1], pRow[4 * x]);
+    }
+    return 0;
+}
+
+// Largest picture side accepted, so that the row arithmetic cannot overflow.
+constexpr long kMaxDibSide = 16384;
+
+}  // namespace
+
+int StretchDIBits(HDC hDC, int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc, int nSrcWidth,
+                  int nSrcHeight, const void* pBits, const BITMAPINFO* pInfo, UINT /*uUsage*/, DWORD /*dwRop*/) {
+    if (pBits == nullptr || pInfo == nullptr || nDestWidth <= 0 || nDestHeight <= 0 || nSrcWidth <= 0 ||
+        nSrcHeight <= 0)
+        return 0;
+    const BITMAPINFOHEADER& h = pInfo->bmiHeader;
+    long nWidth = h.biWidth;
+    long nHeight = h.biHeight < 0 ? -static_cast<long>(h.biHeight) : h.biHeight;
+    EDibFormat eFormat;
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxDibSide || nHeight > kMaxDibSide || !DibFormatOf(*pInfo, eFormat))
+        return 0;
+    if (xSrc < 0 || ySrc < 0 || xSrc + nSrcWidth > nWidth || ySrc + nSrcHeight > nHeight) return 0;
+    CDeviceContext dc;
+    if (!CopyContext(hDC, dc)) return 0;
+    CFramebuffer* pFb = dc.m_bDraws ? Target() : nullptr;
+    if (!pFb) return nSrcHeight;
+    const std::uint8_t* pData = static_cast<const std::uint8_t*>(pBits);
+    const long nStride = DibRowBytes(nWidth, h.biBitCount);
+    const bool bBottomUp = h.biHeight > 0;
+    for (int dy = 0; dy < nDestHeight; ++dy) {
+        // Source rows count from the picture's top, whichever way it is stored.
+        long nRow = ySrc + static_cast<long>(dy) * nSrcHeight / nDestHeight;
+        long nStored = bBottomUp ? nHeight - 1 - nRow : nRow;
+        const std::uint8_t* pRow = pData + nStored * nStride;
+        for (int dx = 0; dx < nDestWidth; ++dx) {
+            int x = xSrc + static_cast<int>(static_cast<long>(dx) * nSrcWidth / nDestWidth);
+            pFb->Blend(dc.m_ptOrigin.x + xDest + dx, dc.m_ptOrigin.y + yDest + dy, DibPixel(pRow, x, eFormat), 255,
+                       dc.m_rcClip);
+        }
+    }
+    return nSrcHeight;
 }

@@ -95,3 +95,15 @@ BOOL GetTextExtentPoint32W(HDC hDC, LPCWSTR pszText, int nCount, SIZE* pSize);
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* pBits);
 BOOL DrawBitmap(HDC hDC, int x, int y, HBITMAP hBitmap);
 BOOL GetBitmapSize(HBITMAP hBitmap, SIZE* pSize);
+
+// Pictures from memory (device-independent bitmaps, see DibTypes.h): the
+// source rectangle of the picture scaled to the destination rectangle
+// (nearest pixel). Pictures of 16 bits (RGB565 bit fields, or 5-5-5 for
+// BI_RGB), 24 and 32 bits a pixel are drawn. Returns the number of source rows
+// used, 0 for a picture it cannot draw. Outside a paint pass nothing is drawn,
+// as for every other drawing call.
+struct BITMAPINFO;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+int StretchDIBits(HDC hDC, int xDest, int yDest, int nDestWidth, int nDestHeight, int xSrc, int ySrc, int nSrcWidth,
+                  int nSrcHeight, const void* pBits, const BITMAPINFO* pInfo, UINT uUsage, DWORD dwRop);

@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -105,7 +107,7 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     std::unique_ptr<ui::IPresenter> pPresenter = ChoosePresenter(options.m_bHeadless, bDesktop);
     options.m_bInteractive = !bDesktop && isatty(STDIN_FILENO);
     // Sounds are heard through the desktop window's audio; headless they are
-    // only recorded.
+    // told on standard output, as the screen's texts are.
     if (bDesktop)
         SetSoundPlayer([](const CPlayedSound& sound, const std::filesystem::path& pathHost) {
             if (sound.m_strSound.empty()) {
@@ -113,6 +115,15 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
                 return true;
             }
             return !pathHost.empty() && ui::PlayWaveFile(pathHost.string());
+        });
+    else
+        SetSoundPlayer([](const CPlayedSound& sound, const std::filesystem::path& pathHost) {
+            if (sound.m_strSound.empty()) return true;
+            std::error_code error;
+            bool bFound = !pathHost.empty() && std::filesystem::exists(pathHost, error);
+            std::printf("[sound] %s%s\n", ui::ToU8(sound.m_strSound).c_str(), bFound ? "" : " (no such file)");
+            std::fflush(stdout);
+            return bFound;
         });
     ui::SetPresenter(pPresenter.get());
     ui::EnableInstancePublishing(true);
@@ -153,7 +164,7 @@ int RunGuiProgram(int argc, char** argv, WINMAINPROC pfnWinMain) {
     if (threadTerminal.joinable()) threadTerminal.join();
     SetProgramStartedHook(nullptr);
     ui::StopInstanceLink();
-    if (bDesktop) SetSoundPlayer(nullptr);
+    SetSoundPlayer(nullptr);
     ui::SetPresenter(nullptr);
     pPresenter.reset();
     if (bScript) return bScriptOk && nResult == 0 ? 0 : kExitScriptFailed;

@@ -13,11 +13,11 @@ inline constexpr CSetFloor s_CorpusFloors[] = {
     // Camera-like frames made by the generator (seed 1).
     {"synthetic", "qr-easy", 25},
     {"synthetic", "qr-rotated", 25},
-    {"synthetic", "qr-perspective", 24},
+    {"synthetic", "qr-perspective", 25},
     {"synthetic", "qr-degraded", 23},
     {"synthetic", "qr-inverted", 25},
     {"synthetic", "qr-highversion", 25},
-    {"synthetic", "qr-small", 24},
+    {"synthetic", "qr-small", 25},
     {"synthetic", "ean-easy", 25},
     {"synthetic", "ean-rotated", 25},
     {"synthetic", "ean-degraded", 22},

@@ -1,10 +1,16 @@
 #include "tools/install/Install.h"
 
+#include "base/Utf.h"
+#include "platform/com/Com.h"
 #include "platform/fs/DeviceFs.h"
+#include "platform/kernel/Module.h"
 #include "platform/registry/Registry.h"
 #include "tools/install/BeepWav.h"
 
+#include <dlfcn.h>
+
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -90,13 +96,51 @@ bool InstallSound(std::FILE* pOut, std::FILE* pErrors) {
     return true;
 }
 
-// The in-process COM servers that the installation registers, as the device's
-// regsvr would: each library is loaded and its DllRegisterServer called.
-// FIXME: empty until the motion-filter library exists; its registration is
-// added here, and registering again must leave the registry as it is.
-bool RegisterComServers(std::FILE* pOut, std::FILE* /*pErrors*/) {
-    std::fprintf(pOut, "no COM servers to register yet\n");
+// Where the motion-filter library is: installed beside the programs' lib
+// folder, or in the build tree this program was built in.
+std::vector<std::filesystem::path> ServerCandidates(const char* pszLibrary) {
+    std::vector<std::filesystem::path> vCandidates;
+    WCHAR szSelf[4096];
+    DWORD nLength = GetModuleFileNameW(nullptr, szSelf, 4096);
+    if (nLength > 0 && nLength < 4096) {
+        std::filesystem::path self(Utf16ToUtf8Lossy(std::u16string(szSelf, nLength)));
+        vCandidates.push_back(self.parent_path().parent_path() / "lib" / "moxel" / pszLibrary);
+    }
+#ifdef MOXEL_KINEMETER_BUILD_PATH
+    vCandidates.emplace_back(MOXEL_KINEMETER_BUILD_PATH);
+#endif
+    return vCandidates;
+}
+
+// Loads one server library and calls its DllRegisterServer, as the device's
+// regsvr does. Registering again writes the same values, so the registry
+// stays as it is.
+bool RegisterServer(const std::filesystem::path& library, std::FILE* pOut, std::FILE* pErrors) {
+    void* hLibrary = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (hLibrary == nullptr) {
+        std::fprintf(pErrors, "moxel-install: cannot load %s: %s\n", library.c_str(), dlerror());
+        return false;
+    }
+    auto pfnRegister = reinterpret_cast<PFNDLLREGISTERSERVER>(dlsym(hLibrary, "DllRegisterServer"));
+    HRESULT hr = pfnRegister != nullptr ? pfnRegister() : E_NOINTERFACE;
+    dlclose(hLibrary);
+    if (FAILED(hr)) {
+        std::fprintf(pErrors, "moxel-install: %s: DllRegisterServer failed (0x%08X)\n", library.c_str(),
+                     static_cast<unsigned>(hr));
+        return false;
+    }
+    std::fprintf(pOut, "registered COM server %s\n", library.c_str());
     return true;
+}
+
+// The in-process COM servers that the installation registers: the motion
+// filter of the capture graph.
+bool RegisterComServers(std::FILE* pOut, std::FILE* pErrors) {
+    std::error_code error;
+    for (const std::filesystem::path& candidate : ServerCandidates("libkinemeter.so"))
+        if (std::filesystem::is_regular_file(candidate, error)) return RegisterServer(candidate, pOut, pErrors);
+    std::fprintf(pErrors, "moxel-install: libkinemeter.so is not installed beside this program\n");
+    return false;
 }
 
 } // namespace

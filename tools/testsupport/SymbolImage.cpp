@@ -13,7 +13,7 @@ void RenderSymbol(const std::vector<std::uint8_t>& vModules, int N, const CSymbo
     const double dCos = std::cos(dAngle), dSin = std::sin(dAngle);
     const double dHalf = N * 0.5;
     const int kQuietZone = placement.m_nQuietZone;
-    const double dReach = (dHalf + kQuietZone) * placement.m_fModule * 1.5 * (1.0 + std::fabs(placement.m_fKeystone));
+    const double dReach = (dHalf + kQuietZone) * placement.m_fModule * 1.5;
     const int nDark = placement.m_bInverted ? placement.m_nLight : placement.m_nDark;
     const int nLight = placement.m_bInverted ? placement.m_nDark : placement.m_nLight;
     for (int y = 0; y < nHeight; ++y) {
@@ -26,9 +26,8 @@ void RenderSymbol(const std::vector<std::uint8_t>& vModules, int N, const CSymbo
                     // Pixel x covers [x - 0.5, x + 0.5): its centre is at x.
                     double px = x - 0.5 + (sx + 0.5) / kSubSamples - placement.m_fCentreX;
                     double py = y - 0.5 + (sy + 0.5) / kSubSamples - placement.m_fCentreY;
+                    double u = (dCos * px + dSin * py) / placement.m_fModule + dHalf;
                     double v = (-dSin * px + dCos * py) / placement.m_fModule + dHalf;
-                    const double dWidening = 1.0 + placement.m_fKeystone * (v - dHalf) / dHalf;
-                    double u = (dCos * px + dSin * py) / (placement.m_fModule * dWidening) + dHalf;
                     if (u < -kQuietZone || v < -kQuietZone || u >= N + kQuietZone || v >= N + kQuietZone) {
                         nSum += vFrame[static_cast<std::size_t>(y) * nWidth + x];
                         continue;

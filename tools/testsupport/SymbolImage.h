@@ -15,10 +15,6 @@ struct CSymbolPlacement {
     std::uint8_t m_nDark = 30;
     std::uint8_t m_nLight = 220;
     int m_nQuietZone = 4;      // modules of light ground drawn around the symbol
-    // Keystone: the modules of the symbol's last row are this share wider than the
-    // middle row's, those of its first row as much narrower, as when the bottom edge
-    // is nearer the camera.
-    float m_fKeystone = 0.0f;
 };
 
 // Draws the N x N matrix (element [row * N + column], 1 = dark) onto pFrame

@@ -37,6 +37,18 @@ TEST(InstallTest, SecondRunChangesNothingAndKeepsValues) {
     EXPECT_NE(strFirst.find("created registry key"), std::string::npos) << strFirst;
     EXPECT_TRUE(fs::is_directory(root.Path() / "Program Files" / "Moxel"));
     EXPECT_TRUE(fs::is_directory(root.Path() / "My Documents"));
+    // The motion filter's library is registered as an in-process server.
+    EXPECT_NE(strFirst.find("registered COM server"), std::string::npos) << strFirst;
+    HKEY hServer = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{5B5ABF32-B395-404C-834E-C638E9467741}\\InprocServer32", 0, 0,
+                            &hServer),
+              ERROR_SUCCESS);
+    WCHAR szModel[16] = {};
+    DWORD cbModel = sizeof szModel - 2;
+    EXPECT_EQ(RegQueryValueExW(hServer, u"ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(szModel), &cbModel),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(szModel), u"Both");
+    RegCloseKey(hServer);
 
     HKEY hKey = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Moxel", 0, 0, &hKey), ERROR_SUCCESS);
@@ -87,7 +99,17 @@ TEST(InstallTest, KeptKeyKeepsAWindowsRegistryFile) {
     const std::string strOut = RunAndCapture(&bOk);
     ASSERT_TRUE(bOk) << strOut;
     EXPECT_NE(strOut.find("kept registry key"), std::string::npos) << strOut;
-    EXPECT_EQ(Read(registry), strFile);
+    // The COM servers' registration rewrites the file in the registry's own
+    // form; the settings in it stay as they were.
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Apps\\Moxel", 0, 0, &hKey), ERROR_SUCCESS);
+    DWORD dwSound = 1, cb = sizeof dwSound;
+    EXPECT_EQ(RegQueryValueExW(hKey, u"Sound", nullptr, nullptr, reinterpret_cast<BYTE*>(&dwSound), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(dwSound, 0u);
+    RegCloseKey(hKey);
+    const std::string strRegistered = Read(registry);
+    ASSERT_TRUE(RunAndCapture(&bOk).find("kept registry key") != std::string::npos);
+    EXPECT_EQ(Read(registry), strRegistered);
 }
 
 TEST(InstallTest, BeepIsAWellFormedWaveFile) {
