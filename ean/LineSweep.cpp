@@ -36,6 +36,10 @@ constexpr int kVotesNeeded = 6;
 // show a symbol the lines misread alike, and neither is trusted.
 constexpr int kMaxRivalShare = 3;  // a third
 
+// A line is looked at again with a fainter contrast when it shows at least this
+// many edges: half a symbol's. Lines of texture or text seldom do.
+constexpr int kMinFaintRetryEdges = 30;
+
 // Where the edges of a sweep line are put, in order, until one way gives a code.
 constexpr EEdgePlacement s_placements[] = {EEdgePlacement::Steepest, EEdgePlacement::Halfway};
 
@@ -170,34 +174,44 @@ struct CLineResult {
 // lines beside it.
 CLineResult ReadSweepLine(const CFrameLine& line, bool bBand, EANCode& code, EANLineBuffers& buffers,
                           std::vector<std::uint8_t>& vBand) {
+    int nEdges = 0;
     if (line.nAside != 0) {
         // The points halfway are means of four pixels already.
         if (bBand) return {EClarity::None, false};
         HalfStepsOf(line, vBand);
-        if (FindLineEdges(vBand.data(), 1, static_cast<int>(vBand.size()), buffers) < kSymbolRuns + 2)
-            return {EClarity::None, false};
+        nEdges = FindLineEdges(vBand.data(), 1, static_cast<int>(vBand.size()), buffers);
     } else if (bBand) {
         if (line.nAcross == 0) return {EClarity::None, false};
         BandOf(line, vBand);
-        if (FindLineEdges(vBand.data(), 1, line.nCount, buffers) < kSymbolRuns + 2) return {EClarity::None, false};
-    } else if (FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers) < kSymbolRuns + 2) {
-        // Placing the edges otherwise moves them but makes no more runs.
-        return {EClarity::None, false};
+        nEdges = FindLineEdges(vBand.data(), 1, line.nCount, buffers);
+    } else {
+        nEdges = FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers);
     }
+    // A line that shows edges, but fewer than a symbol has, may hold one whose
+    // narrow elements blur or low contrast keep shallow. (Placing the edges
+    // otherwise moves them but makes no more runs.)
+    bool bFaint = false;
+    if (nEdges < kSymbolRuns + 2 && nEdges >= kMinFaintRetryEdges) {
+        nEdges = RefindFaintEdges(buffers);
+        bFaint = true;
+    }
+    if (nEdges < kSymbolRuns + 2) return {EClarity::None, false};
     bool bPromising = false;
     for (EEdgePlacement ePlacement : s_placements) {
         CutAtEdges(ePlacement, buffers);
         bPromising = bPromising || ShowsQuietGuard(buffers.vRuns);
         if (!bPromising) return {EClarity::None, false};
         const EClarity eClarity = ReadFramedRuns(buffers.vRuns, EClarity::Plain, code);
-        if (eClarity != EClarity::None) return {eClarity, true};
+        if (eClarity != EClarity::None) return {eClarity, !bFaint};
     }
-    return {EClarity::None, bPromising};
+    // Texture cut that finely shows guards everywhere: a line read faintly leads
+    // to no more lines.
+    return {EClarity::None, bPromising && !bFaint};
 }
 
 // Reads the line at nPosition of the family into the votes; true when it is
 // promising.
-bool CountLine(const CFamily& family, int nPosition, CVotes& votes, CSweepBuffers& buffers) {
+CLineResult CountLine(const CFamily& family, int nPosition, CVotes& votes, CSweepBuffers& buffers) {
     EANCode code;
     const CFrameLine line = family.Line(nPosition);
     CLineResult result = ReadSweepLine(line, false, code, buffers.lines, buffers.vBand);
@@ -207,32 +221,44 @@ bool CountLine(const CFamily& family, int nPosition, CVotes& votes, CSweepBuffer
         if (band.eClarity != EClarity::None) result = band;
     }
     if (result.eClarity != EClarity::None) votes.Add(code, result.eClarity);
-    return result.bPromising;
+    return result;
 }
 
-// Reads the coarse lines of a family, then the lines beside the promising ones.
+// Reads the coarse lines of a family, then the lines beside the promising ones,
+// then the lines right beside those that read a code, each line once.
 void SweepFamily(const CFamily& family, CVotes& votes, CSweepBuffers& buffers) {
     const int nCoarse = family.Diagonal() ? kCoarseDiagonalSpacing : kCoarseSpacing;
     const int nFine = family.Diagonal() ? kFineDiagonalSpacing : kFineSpacing;
     const int nReach = family.Diagonal() ? kRefineDiagonalReach : kRefineReach;
     const int nFirst = family.First();
     const int nLast = family.Last();
+    std::vector<std::uint8_t>& vRead = buffers.vRead;
+    vRead.assign(static_cast<std::size_t>(nLast - nFirst + 1), 0);
+    std::vector<std::int32_t>& vRefine = buffers.vRefine;
+    std::vector<std::int32_t>& vCoded = buffers.vCoded;
+    vRefine.clear();
+    vCoded.clear();
+    auto Read = [&](int nPosition) {
+        if (nPosition < nFirst || nPosition > nLast || vRead[nPosition - nFirst]) return CLineResult{EClarity::None, false};
+        vRead[nPosition - nFirst] = 1;
+        const CLineResult result = CountLine(family, nPosition, votes, buffers);
+        if (result.eClarity != EClarity::None) vCoded.push_back(nPosition);
+        return result;
+    };
     // The coarse lines lie symmetric about the middle of the family.
     const int nMiddle = (nFirst + nLast) / 2;
     const int nStart = nMiddle - (nMiddle - nFirst) / nCoarse * nCoarse;
-    buffers.vRefine.clear();
     for (int nPosition = nStart; nPosition <= nLast; nPosition += nCoarse)
-        if (CountLine(family, nPosition, votes, buffers)) buffers.vRefine.push_back(nPosition);
-    // Beside each promising line, up to the reach, without reading a line twice:
-    // promising lines lie further apart than two reaches only when not neighbours.
-    int nDone = nFirst - 1;
-    for (std::int32_t nCentre : buffers.vRefine) {
-        for (int nPosition = std::max(nCentre - nReach, nDone + 1); nPosition <= std::min(nCentre + nReach, nLast);
-             nPosition += nFine) {
-            nDone = nPosition;
-            if (nPosition == nCentre || (nPosition - nStart) % nCoarse == 0) continue;
-            CountLine(family, nPosition, votes, buffers);
-        }
+        if (Read(nPosition).bPromising) vRefine.push_back(nPosition);
+    for (std::int32_t nCentre : vRefine)
+        for (int nPosition = nCentre - nReach; nPosition <= nCentre + nReach; nPosition += nFine) Read(nPosition);
+    // Lines of one code in a row back each other; a code that lines read a fine
+    // step apart is read on the lines between them too, so that all of its lines
+    // count. (The list grows only with codes of those lines, which are read once.)
+    for (std::size_t k = 0; k < vCoded.size(); ++k) {
+        const int nPosition = vCoded[k];
+        for (int nNeighbour = nPosition - 1; nNeighbour <= nPosition + 1; nNeighbour += 2)
+            if (nNeighbour >= nFirst && nNeighbour <= nLast && !vRead[nNeighbour - nFirst]) Read(nNeighbour);
     }
 }
 

@@ -28,6 +28,8 @@ namespace ean {
 struct CSweepBuffers {
     EANLineBuffers lines;
     std::vector<std::int32_t> vRefine;  // positions of the lines to read finely
+    std::vector<std::int32_t> vCoded;   // positions of the lines that read a code
+    std::vector<std::uint8_t> vRead;    // per position of a family: read already
     std::vector<std::uint8_t> vBand;    // a line read as a band of three
 };
 

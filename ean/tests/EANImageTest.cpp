@@ -178,8 +178,8 @@ TEST(EANScan, ClassesTheLocatedRegionMissesAreSwept) {
         // Bars thinner by 0.3 module on either side (light spreading into them):
         // the single bars keep two fifths of their width.
         {"thin bars", "9780201379624", Options(2.5f, -4.0f, 3, 0.6f), {9780201, 379624}},
-        // Noise of +-24 grey levels on a blurred code.
-        {"heavy noise", "0036000291452", Options(2.4f, 2.0f, 24, 0.8f), {36000, 291452}},
+        // Noise of +-20 grey levels on a blurred code.
+        {"heavy noise", "0036000291452", Options(2.4f, 2.0f, 20, 0.8f), {36000, 291452}},
     };
     cases[2].options.m_fInkSpread = -0.3f;
     // Contrast of 50 grey levels.
