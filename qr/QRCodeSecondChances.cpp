@@ -61,6 +61,14 @@ struct CTriple {
 // How much a triple departs from one symbol's corners: the corner's departure from
 // a right angle, the legs' and the patterns' departures from equal; a negative
 // score for a triple that cannot be one.
+// The absolute cosine of the angle at each vertex of the triangle P[0], P[1], P[2].
+void CornerCosines(const QRPoint P[3], float fCosine[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const QRPoint u = qr::Normalised(P[(k + 1) % 3] - P[k]), v = qr::Normalised(P[(k + 2) % 3] - P[k]);
+        fCosine[k] = std::fabs(u.x * v.x + u.y * v.y);
+    }
+}
+
 // How far one triple may depart from a symbol's corners, in all the ways that
 // TripleScore measures.
 struct CTripleRule {
@@ -78,13 +86,10 @@ float TripleScore(QRPoint A, QRPoint B, QRPoint C, float fSizeA, float fSizeB, f
     if (!(fMinSize > 0.0f) || fMaxSize > rule.fMaxSizeRatio * fMinSize) return -1.0f;
     // The corner is the vertex nearest a right angle.
     const QRPoint P[3] = {A, B, C};
-    float fBestCosine = 2.0f;
-    int nCorner = 0;
-    for (int k = 0; k < 3; ++k) {
-        const QRPoint u = qr::Normalised(P[(k + 1) % 3] - P[k]), v = qr::Normalised(P[(k + 2) % 3] - P[k]);
-        const float fCosine = std::fabs(u.x * v.x + u.y * v.y);
-        if (fCosine < fBestCosine) fBestCosine = fCosine, nCorner = k;
-    }
+    float fCosine[3];
+    CornerCosines(P, fCosine);
+    const int nCorner = static_cast<int>(std::min_element(fCosine, fCosine + 3) - fCosine);
+    const float fBestCosine = fCosine[nCorner];
     if (fBestCosine > rule.fMaxCornerCosine) return -1.0f;
     const float fLeg1 = qr::VectorLength(P[(nCorner + 1) % 3] - P[nCorner]);
     const float fLeg2 = qr::VectorLength(P[(nCorner + 2) % 3] - P[nCorner]);
@@ -171,10 +176,7 @@ bool CQRCode::TryTriple(const CFinderPattern& a, const CFinderPattern& b, const 
     // two corners come close, and the other one gets its turn too.
     const QRPoint P[3] = {qr::RectCentre(a.m_rcBounds), qr::RectCentre(b.m_rcBounds), qr::RectCentre(c.m_rcBounds)};
     float fCosine[3];
-    for (int k = 0; k < 3; ++k) {
-        const QRPoint u = qr::Normalised(P[(k + 1) % 3] - P[k]), v = qr::Normalised(P[(k + 2) % 3] - P[k]);
-        fCosine[k] = std::fabs(u.x * v.x + u.y * v.y);
-    }
+    CornerCosines(P, fCosine);
     int nOrder[3] = {0, 1, 2};
     std::sort(nOrder, nOrder + 3, [&](int i, int j) { return fCosine[i] < fCosine[j]; });
     for (int i = 0; i < 2; ++i) {

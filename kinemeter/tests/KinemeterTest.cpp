@@ -258,8 +258,8 @@ TEST_F(KinemeterTest, AWaiterIsReleasedWhenTheGraphStopsOrAsksForIt) {
     m_pKinemeter->WaitForFrame();  // takes the first frame's signal
     m_pSource->Push(Frame(320, 240, 1));
 
-    for (const char* pszHow : {"CancelWait", "Stop"}) {
-        SCOPED_TRACE(pszHow);
+    for (const std::string strHow : {"CancelWait", "Stop", "end of stream"}) {
+        SCOPED_TRACE(strHow);
         std::atomic<HRESULT> hrWait{S_FALSE};
         std::atomic<bool> bReturned{false};
         std::thread waiter([&] {
@@ -269,7 +269,8 @@ TEST_F(KinemeterTest, AWaiterIsReleasedWhenTheGraphStopsOrAsksForIt) {
         // The picture moved: the waiter stays blocked.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(bReturned);
-        if (std::string(pszHow) == "Stop") Filter()->Stop();
+        if (strHow == "Stop") Filter()->Stop();
+        else if (strHow == "end of stream") m_pSource->EndStream();
         else m_pKinemeter->CancelWait();
         EXPECT_TRUE(PollUntil([&] { return bReturned.load(); })) << "the waiter stayed blocked";
         waiter.join();

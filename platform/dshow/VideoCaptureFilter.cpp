@@ -165,12 +165,20 @@ HRESULT CVideoCaptureFilter::Load(IPropertyBag* pPropBag, IErrorLog* pErrorLog) 
     CCameraSpec spec;
     if (!CameraOfDevice(strDevice, &spec)) return VFW_E_NOT_FOUND;
     std::string strError;
-    m_pCamera = OpenCameraSource(spec, strError);
-    if (!m_pCamera) {
+    std::unique_ptr<ICameraSource> pCamera = OpenCameraSource(spec, strError);
+    if (!pCamera) {
         // The user sees only that the camera failed; the reason goes to the terminal.
         std::fprintf(stderr, "moxel: the camera cannot be opened: %s\n", strError.c_str());
         return E_FAIL;
     }
+    return UseCamera(std::move(pCamera));
+}
+
+HRESULT CVideoCaptureFilter::UseCamera(std::unique_ptr<ICameraSource> pCamera) {
+    if (!pCamera) return E_POINTER;
+    std::lock_guard lock(m_csFilter);
+    if (m_pCamera || m_pPin->IsConnected()) return VFW_E_WRONG_STATE;
+    m_pCamera = std::move(pCamera);
     return S_OK;
 }
 
@@ -189,6 +197,7 @@ HRESULT CVideoCaptureFilter::StartCamera() {
     }
     m_bCameraRunning = true;
     m_bEnded = false;
+    m_tLastFrame = std::chrono::steady_clock::now();
     return S_OK;
 }
 
@@ -225,8 +234,13 @@ HRESULT CVideoCaptureFilter::DeliverNext(DWORD dwTimeoutMs) {
     BYTE* pBuffer = nullptr;
     pSample->GetPointer(&pBuffer);
     EFrameResult eResult = m_pCamera->ReadFrame(pBuffer, static_cast<std::size_t>(cbFrame), static_cast<int>(dwTimeoutMs));
+    if (eResult == EFrameResult::Timeout && std::chrono::steady_clock::now() - m_tLastFrame > std::chrono::milliseconds(kStallMs)) {
+        std::fprintf(stderr, "moxel: %s gives no picture any more\n", m_pCamera->Describe().c_str());
+        eResult = EFrameResult::Ended;
+    }
     HRESULT hr = S_FALSE;
     if (eResult == EFrameResult::Frame) {
+        m_tLastFrame = std::chrono::steady_clock::now();
         REFERENCE_TIME tStart = m_nFrame * kFrameTime, tEnd = tStart + kFrameTime;
         ++m_nFrame;
         pSample->SetTime(&tStart, &tEnd);

@@ -8,14 +8,17 @@
 // connection settles on, is the one the camera runs in. The filter is the
 // graph's streaming source: the graph's thread calls DeliverNext, which reads
 // the camera's next frame into a sample and hands it downstream. When the
-// camera ends (the device fails or goes away), end-of-stream goes downstream
-// once. IAMCameraControl reaches the camera's focus and zoom.
+// camera ends (the device fails or goes away) or stalls (no frame for
+// kStallMs while running), end-of-stream goes downstream once, so that no one
+// downstream waits for a frame that will not come. IAMCameraControl reaches
+// the camera's focus and zoom.
 
 #include "platform/camera/CameraSource.h"
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/CaptureControl.h"
 #include "platform/dshow/MediaSample.h"
 
+#include <chrono>
 #include <memory>
 
 class CVideoCaptureFilter : public CBaseFilter, public IPersistPropertyBag, public IAMCameraControl,
@@ -49,6 +52,12 @@ public:
 
     // The media type of one of the camera's formats.
     static CMediaType FormatType(const CCaptureFormat& format);
+    // The camera behind the filter, for a device of the test's own; Load makes
+    // the device's camera. Only before the pin is connected.
+    HRESULT UseCamera(std::unique_ptr<ICameraSource> pCamera);
+
+    // A running camera that gives no frame for this long has failed.
+    static constexpr int kStallMs = 5000;
 
 private:
     class CCapturePin;
@@ -61,6 +70,7 @@ private:
     std::unique_ptr<CCapturePin> m_pPin;
     bool m_bCameraRunning = false;
     bool m_bEnded = false;  // end-of-stream went out; the streaming thread's
+    std::chrono::steady_clock::time_point m_tLastFrame;  // the streaming thread's
     CSamplePool m_pool;
     std::int64_t m_nFrame = 0;
 };

@@ -21,6 +21,9 @@ public:
     HRESULT Push(const std::vector<std::uint8_t>& frame, LONG nLength);
     HRESULT Push(const std::vector<std::uint8_t>& frame) { return Push(frame, static_cast<LONG>(frame.size())); }
 
+    // No more samples follow: end-of-stream downstream.
+    HRESULT EndStream() { return m_pin.DeliverEndOfStream(); }
+
     // Connects the output to the filter's input pin "In" and runs both filters.
     HRESULT ConnectAndRun(IBaseFilter* pDownstream);
 

@@ -5,11 +5,14 @@
 #include "platform/camera/DeviceManager.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/IGrayscaleFilter.h"
+#include "platform/dshow/VideoCaptureFilter.h"
 #include "platform/dshow/tests/DShowTestSupport.h"
 #include "platform/kernel/Kernel.h"
 #include "tools/testsupport/Poll.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,6 +219,51 @@ TEST_F(GraphTest, ReleasingARunningGraphStopsItsStream) {
     LONG nObjects = CUnknown::ObjectCount();
     pControl->Release();
     EXPECT_LT(CUnknown::ObjectCount(), nObjects);
+}
+
+// A camera whose driver hangs: it starts, then no frame ever comes.
+class CStalledCamera : public ICameraSource {
+public:
+    std::string Describe() const override { return "stalled camera"; }
+    const std::vector<CCaptureFormat>& Formats() const override { return m_vFormats; }
+    bool Start(std::size_t, std::string&) override { return true; }
+    void Stop() override {}
+    EFrameResult ReadFrame(std::uint8_t*, std::size_t, int nTimeoutMs) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(nTimeoutMs));
+        return EFrameResult::Timeout;
+    }
+    bool GetControlRange(ECameraControl, CControlRange*) override { return false; }
+    bool SetControl(ECameraControl, long) override { return false; }
+    bool GetControl(ECameraControl, long*) override { return false; }
+
+private:
+    std::vector<CCaptureFormat> m_vFormats{{EPixelFormat::Rgb565, 176, 144, true}};
+};
+
+TEST_F(GraphTest, ACameraThatStallsEndsItsStreamInsteadOfLeavingItOpen) {
+    auto* pCapture = new CVideoCaptureFilter(nullptr);
+    pCapture->NonDelegatingAddRef();
+    ASSERT_EQ(pCapture->UseCamera(std::make_unique<CStalledCamera>()), S_OK);
+    IBaseFilter* pGray = Create<IBaseFilter>(CLSID_GrayscaleFilter, IID_IBaseFilter);
+    IPin* pIn = nullptr;
+    ASSERT_EQ(pGray->FindPin(u"In", &pIn), S_OK);
+    ASSERT_EQ(pCapture->GetPin(0)->Connect(pIn, nullptr), S_OK);
+    ASSERT_EQ(pGray->Run(0), S_OK);
+    ASSERT_EQ(pCapture->Run(0), S_OK);
+    testing::internal::CaptureStderr();
+    HRESULT hr = S_OK;
+    EXPECT_TRUE(PollUntil([&] { return FAILED(hr = pCapture->DeliverNext(50)); }, 3 * CVideoCaptureFilter::kStallMs))
+        << "the stalled camera's stream stayed open";
+    std::string strErrors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(strErrors.find("stalled camera gives no picture any more"), std::string::npos) << strErrors;
+    EXPECT_LT(pCapture->DeliverNext(50), 0);
+    pCapture->Stop();
+    pGray->Stop();
+    pIn->Disconnect();
+    pCapture->GetPin(0)->Disconnect();
+    pIn->Release();
+    pGray->Release();
+    pCapture->NonDelegatingRelease();
 }
 
 }  // namespace
