@@ -3,9 +3,9 @@
 // module, and up to kMaxAcross across, which keeps each frame cheap enough for
 // hundreds of frames a second; the second byte's top bit stands the frame on its
 // side, so that bars in both directions come; sizes below one cell included. The
-// rest are the pixels, repeated to fill the frame. Each frame is scanned twice,
-// so the repeat gate runs on state left by the first scan, and the bytes are
-// also read as one sample line.
+// rest are the pixels, repeated to fill the frame. A frame that gives a code is
+// scanned twice, so the repeat gate runs on state left by the first scan, and the
+// bytes are also read as one sample line.
 
 #include "ean/DecoderEAN.h"
 
@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     for (std::size_t i = 0; i < vFrame.size(); ++i) vFrame[i] = pData[2 + i % (nSize - 2)];
 
     CDecoderEAN decoder;
-    if (decoder.Scan(vFrame.data(), nWidth, nHeight)) decoder.ReportResult();
-    decoder.Scan(vFrame.data(), nWidth, nHeight);
+    // A frame that gave a code is scanned again, for the repeat gate to hold it; a
+    // frame without one would only run the same attempts a second time.
+    if (decoder.Scan(vFrame.data(), nWidth, nHeight)) {
+        decoder.ReportResult();
+        decoder.Scan(vFrame.data(), nWidth, nHeight);
+    }
 
     EANCode code;
     ean::DecodeLine(std::vector<std::uint8_t>(pData + 2, pData + nSize), code);
