@@ -165,8 +165,13 @@ struct CPixelLine {
     int operator[](int k) const { return pFirst[k]; }
 };
 
-// The contrast an edge needs on the line.
-int EdgeContrast(const CPixelLine& line) {
+// The contrast an edge needs on a faint line: a third of the usual share, and a
+// floor of kMinFaintContrast grey levels, just above the noise of a still camera.
+constexpr int kFaintContrastShare = 3 * kEdgeContrastShare;
+constexpr int kMinFaintContrast = 4;
+
+// The range between the line's darkest and lightest tenth, in grey levels.
+int LineRange(const CPixelLine& line) {
     constexpr int kBins = 256 >> kRangeBinShift;
     // Two counts taken in turn and added, so that neighbouring pixels of one grey
     // do not wait on each other's count.
@@ -184,7 +189,7 @@ int EdgeContrast(const CPixelLine& line) {
     for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[0][nLow] <= nTail;) nSeen += nCounts[0][nLow++];
     int nHigh = kBins - 1;
     for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[0][nHigh] <= nTail;) nSeen += nCounts[0][nHigh--];
-    return std::max(kMinEdgeContrast, ((nHigh - nLow) << kRangeBinShift) / kEdgeContrastShare);
+    return (nHigh - nLow) << kRangeBinShift;
 }
 
 // Alternating extremes of the line: a maximum is taken once the line has fallen
@@ -311,7 +316,17 @@ int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount
     else
         for (int k = 0; k < nCount; ++k) pPixels[k] = pFirst[static_cast<std::ptrdiff_t>(k) * nStride];
     const CPixelLine line = {pPixels, nCount};
-    FindEdgeExtrema(line, EdgeContrast(line), buffers.vExtrema);
+    buffers.nLineRange = LineRange(line);
+    FindEdgeExtrema(line, std::max(kMinEdgeContrast, buffers.nLineRange / kEdgeContrastShare), buffers.vExtrema);
+    return static_cast<int>(buffers.vExtrema.size());
+}
+
+int RefindFaintEdges(EANLineBuffers& buffers) {
+    buffers.vExtrema.clear();
+    const int n = static_cast<int>(buffers.vPixels.size());
+    if (n < kMinProfile) return 0;
+    FindEdgeExtrema({buffers.vPixels.data(), n}, std::max(kMinFaintContrast, buffers.nLineRange / kFaintContrastShare),
+                    buffers.vExtrema);
     return static_cast<int>(buffers.vExtrema.size());
 }
 

@@ -25,6 +25,7 @@ struct EANExtremum {
 // nothing.
 struct EANLineBuffers {
     std::vector<std::uint8_t> vPixels;  // a line read pixel by pixel
+    int nLineRange = 0;                 // of its grey levels
     std::vector<std::int32_t> vSmooth;
     std::vector<EANExtremum> vExtrema;
     std::vector<EANRun> vRuns;
@@ -83,6 +84,10 @@ bool ExtractEdgeRuns(const std::vector<std::uint8_t>& vProfile, EEdgePlacement e
 // on the pixels that FindLineEdges left in buffers.vPixels.
 int FindLineEdges(const std::uint8_t* pFirst, std::ptrdiff_t nStride, int nCount, EANLineBuffers& buffers);
 void CutAtEdges(EEdgePlacement ePlacement, EANLineBuffers& buffers);
+// The extremes of the line FindLineEdges last read, found again with a third of
+// the contrast it asked for: blur and low contrast leave the narrow elements of a
+// symbol shallower than an edge usually needs. Their number, as FindLineEdges.
+int RefindFaintEdges(EANLineBuffers& buffers);
 
 // Folds every run of neighbouring extremes closer in brightness than an edge needs
 // into one point at the plain mean of their positions and brightnesses.

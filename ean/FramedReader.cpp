@@ -6,6 +6,7 @@
 
 #include "ean/LineReaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -99,28 +100,106 @@ bool FitsGuardTightly(const EANRun* pRuns) {
     return true;
 }
 
+// The module width along a symbol: fA + fB p at p modules from the outer edge of
+// its first bar.
+struct CModuleWidth {
+    float fA;
+    float fB;
+
+    float At(float fModules) const { return fA + fB * fModules; }
+};
+
+// Where the parts of a symbol lie, in modules from its first bar: the middle of
+// each guard element and of each digit group, and the two ends.
+constexpr float kStartGuardAt = 0.5f;
+constexpr float kCentreGuardAt = 45.5f;
+constexpr float kEndGuardAt = 92.5f;
+constexpr float GroupMiddle(int nGroup) {
+    return nGroup < kDigitsPerHalf ? 3.0f + 7.0f * static_cast<float>(nGroup) + 3.5f
+                                   : 50.0f + 7.0f * static_cast<float>(nGroup - kDigitsPerHalf) + 3.5f;
+}
+
+// Against a module width fitted to the groups themselves, each group must lie
+// closer to seven modules: the fit follows a trend of all twelve, not one group
+// out of line.
+constexpr float kFittedGroupSlack = 1.0f;
+
+// A module width that changes along the symbol (perspective, a curved pack) may
+// differ by at most this factor between its ends.
+constexpr float kMaxModuleChange = 2.0f;
+
 // Whether the 59 runs from pRuns[0] on, with the runs just before and after them,
-// have the layout of a symbol: quiet zones outside, guards where they belong, and
-// twelve groups of seven modules each.
-bool FitsSymbolFrame(const EANRun* pRuns) {
-    long long nSpan = 0;
-    for (int k = 0; k < kSymbolRuns; ++k) nSpan += pRuns[k].length;
-    if (nSpan <= 0) return false;
-    const float fModule = static_cast<float>(nSpan) / static_cast<float>(kSymbolModules);
-    if (Modules(pRuns[-1].length, fModule) < kMinQuietModules) return false;
-    if (Modules(pRuns[kSymbolRuns].length, fModule) < kMinQuietModules) return false;
+// have the layout of a symbol with that module width: quiet zones outside, guards
+// where they belong, and twelve groups of seven modules each.
+bool FitsFrameWith(const EANRun* pRuns, const CModuleWidth& module, float fGroupSlack) {
+    if (Modules(pRuns[-1].length, module.At(0.0f)) < kMinQuietModules) return false;
+    if (Modules(pRuns[kSymbolRuns].length, module.At(static_cast<float>(kSymbolModules))) < kMinQuietModules)
+        return false;
     for (int k = 0; k < kGuardRuns; ++k)
-        if (!IsGuardElement(pRuns[k], fModule) || !IsGuardElement(pRuns[kEndGuard + k], fModule)) return false;
+        if (!IsGuardElement(pRuns[k], module.At(kStartGuardAt + static_cast<float>(k))) ||
+            !IsGuardElement(pRuns[kEndGuard + k], module.At(kEndGuardAt + static_cast<float>(k))))
+            return false;
     for (int k = 0; k < kCentreGuardRuns; ++k)
-        if (!IsGuardElement(pRuns[kCentreGuard + k], fModule)) return false;
+        if (!IsGuardElement(pRuns[kCentreGuard + k], module.At(kCentreGuardAt + static_cast<float>(k)))) return false;
     for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
         const int nFirst = GroupStart(nGroup);
         long long nLength = 0;
         for (int k = 0; k < kRunsPerDigit; ++k) nLength += pRuns[nFirst + k].length;
-        const float fWidth = static_cast<float>(nLength) / fModule;
-        if (std::fabs(fWidth - static_cast<float>(kModulesPerDigit)) > kGroupSlack) return false;
+        const float fWidth = static_cast<float>(nLength) / module.At(GroupMiddle(nGroup));
+        if (std::fabs(fWidth - static_cast<float>(kModulesPerDigit)) > fGroupSlack) return false;
     }
     return true;
+}
+
+// The module width fitted to the twelve groups' widths by least squares, a
+// straight line along the symbol; fA 0 when the groups give no such line.
+CModuleWidth LinearModuleWidth(const EANRun* pRuns) {
+    double fSumP = 0.0, fSumW = 0.0, fSumPP = 0.0, fSumPW = 0.0;
+    constexpr int nGroups = 2 * kDigitsPerHalf;
+    for (int nGroup = 0; nGroup < nGroups; ++nGroup) {
+        const int nFirst = GroupStart(nGroup);
+        long long nLength = 0;
+        for (int k = 0; k < kRunsPerDigit; ++k) nLength += pRuns[nFirst + k].length;
+        const double p = GroupMiddle(nGroup);
+        const double w = static_cast<double>(nLength) / kModulesPerDigit;
+        fSumP += p;
+        fSumW += w;
+        fSumPP += p * p;
+        fSumPW += p * w;
+    }
+    const double fB = (nGroups * fSumPW - fSumP * fSumW) / (nGroups * fSumPP - fSumP * fSumP);
+    const double fA = (fSumW - fB * fSumP) / nGroups;
+    const CModuleWidth module = {static_cast<float>(fA), static_cast<float>(fB)};
+    const float fFirst = module.At(0.0f);
+    const float fLast = module.At(static_cast<float>(kSymbolModules));
+    if (!(fFirst > 0.0f) || !(fLast > 0.0f) || fFirst > kMaxModuleChange * fLast || fLast > kMaxModuleChange * fFirst)
+        return {0.0f, 0.0f};
+    return module;
+}
+
+// What a frame needs before its start guard, whatever its module width: each guard
+// element is at most kMaxGuardModules of the module where it lies, which changes by
+// less than kMaxModuleChange over the symbol, so by at most 2.6 % (2.5 of 95
+// modules) before the guard's end; the quiet zone is kMinQuietModules of the
+// module at the first bar. A cheap test that every frame passes, which most guard
+// look-alikes in texture do not.
+constexpr float kGuardModuleReach = kMaxGuardModules * (1.0f + 2.5f / static_cast<float>(kSymbolModules));
+bool QuietEnoughBefore(const EANRun* pRuns) {
+    const std::int32_t nWidest = std::max({pRuns[0].length, pRuns[1].length, pRuns[2].length});
+    return static_cast<float>(pRuns[-1].length) * kGuardModuleReach >= kMinQuietModules * static_cast<float>(nWidest);
+}
+
+// Whether the runs from pRuns[0] on have the layout of a symbol: with one module
+// width for the whole symbol (its span over 95 modules), or failing that with one
+// that changes evenly along it.
+bool FitsSymbolFrame(const EANRun* pRuns) {
+    long long nSpan = 0;
+    for (int k = 0; k < kSymbolRuns; ++k) nSpan += pRuns[k].length;
+    if (nSpan <= 0) return false;
+    if (FitsFrameWith(pRuns, {static_cast<float>(nSpan) / static_cast<float>(kSymbolModules), 0.0f}, kGroupSlack))
+        return true;
+    const CModuleWidth module = LinearModuleWidth(pRuns);
+    return module.fA > 0.0f && FitsFrameWith(pRuns, module, kFittedGroupSlack);
 }
 
 // Decodes the frame at nGuard in whichever direction the code lies; a frame that
@@ -148,6 +227,43 @@ EClarity ReadFrame(const std::vector<EANRun>& vRuns, int nGuard, EClarity eNeede
 // (row 0) and spaces (row 1), in a group scaled to seven modules.
 using ElementWidths = float[2][kWidestElement + 1];
 constexpr ElementWidths s_nominalWidths = {{0.0f, 1.0f, 2.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f}};
+
+// Blur at small modules pulls every width toward the mean element width of a
+// group (1.75 modules): single modules come out wider, wide ones narrower, here by
+// a fifth of their distance from it.
+constexpr float kMeanElement = 1.75f;
+constexpr float kBlurredSpread = 0.8f;
+constexpr float BlurredWidth(int m) { return kMeanElement + (static_cast<float>(m) - kMeanElement) * kBlurredSpread; }
+constexpr ElementWidths s_blurredWidths = {
+    {0.0f, BlurredWidth(1), BlurredWidth(2), BlurredWidth(3), BlurredWidth(4)},
+    {0.0f, BlurredWidth(1), BlurredWidth(2), BlurredWidth(3), BlurredWidth(4)}};
+
+// Ink spread (or light spreading into thin bars) widens every bar by as much as it
+// narrows every space. The guards show by how much: their eleven elements are all
+// one module wide. Half a module either way is as far as a symbol still reads.
+constexpr float kMaxBarGrowth = 0.5f;
+constexpr int s_guardElements[] = {0, 1, 2, kCentreGuard, kCentreGuard + 1, kCentreGuard + 2, kCentreGuard + 3,
+                                   kCentreGuard + 4, kEndGuard, kEndGuard + 1, kEndGuard + 2};
+
+// The expected widths of a frame whose bars grow, by what its guards show.
+void GrownWidths(const std::vector<EANRun>& vRuns, int nGuard, ElementWidths& grown) {
+    long long nSpan = 0;
+    for (int k = 0; k < kSymbolRuns; ++k) nSpan += vRuns[nGuard + k].length;
+    const float fModule = static_cast<float>(nSpan) / static_cast<float>(kSymbolModules);
+    float fSums[2] = {};
+    int nCounts[2] = {};
+    for (int k : s_guardElements) {
+        const EANRun& run = vRuns[nGuard + k];
+        fSums[ColourIndex(run)] += Modules(run.length, fModule);
+        ++nCounts[ColourIndex(run)];
+    }
+    float fGrowth = 0.5f * (fSums[0] / static_cast<float>(nCounts[0]) - fSums[1] / static_cast<float>(nCounts[1]));
+    fGrowth = std::clamp(fGrowth, -kMaxBarGrowth, kMaxBarGrowth);
+    for (int m = 0; m <= kWidestElement; ++m) {
+        grown[0][m] = m == 0 ? 0.0f : static_cast<float>(m) + fGrowth;
+        grown[1][m] = m == 0 ? 0.0f : static_cast<float>(m) - fGrowth;
+    }
+}
 
 // The group's runs in reading order, scaled so that they span seven modules; false
 // when they span nothing or the first run has the wrong colour for its half.
@@ -309,15 +425,14 @@ int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     const long long nRuns = static_cast<long long>(vRuns.size());
     // A run before the guard (quiet zone), the symbol, and a run behind it.
     for (long long i = nFrom < 1 ? 1 : nFrom; i + kSymbolRuns < nRuns; ++i)
-        if (FitsGuardTightly(&vRuns[i]) && FitsSymbolFrame(&vRuns[i])) return static_cast<int>(i);
+        if (FitsGuardTightly(&vRuns[i]) && QuietEnoughBefore(&vRuns[i]) && FitsSymbolFrame(&vRuns[i]))
+            return static_cast<int>(i);
     return -1;
 }
 
-EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, EClarity eNeeded,
-                          CDigits& digits) {
-    if (eNeeded == EClarity::None) eNeeded = EClarity::Plain;
-    if (nGuard < 1 || static_cast<long long>(nGuard) + kSymbolRuns >= static_cast<long long>(vRuns.size()))
-        return EClarity::None;
+// The framed digits against the expected element widths given.
+EClarity ReadFramedDigitsAgainst(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, EClarity eNeeded,
+                                 const ElementWidths& expected, CDigits& digits) {
     // Forward, the left half comes first along the line. Backward, the line meets
     // the right half first, every group from its far end.
     const int nStep = bBackward ? -1 : 1;
@@ -338,7 +453,7 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
         group.nDigit = bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1;
         // The element widths first; where they do not match clearly enough, the
         // edge-to-similar-edge widths.
-        CScaledMatch match = MatchAgainst(group.pFirst, nStep, group.bLeft, s_nominalWidths);
+        CScaledMatch match = MatchAgainst(group.pFirst, nStep, group.bLeft, expected);
         group.bByElements = match.eClarity >= eNeeded;
         const int nPairs = group.bByElements ? -1 : MatchEdgePairs(group.pFirst, nStep, group.bLeft);
         if (nPairs >= 0) match = {nPairs, EClarity::Clear};
@@ -368,7 +483,7 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
     }
     for (int c = 0; c < 2; ++c)
         for (int m = 1; m <= kWidestElement; ++m)
-            learnt[c][m] = nCounts[c][m] > 0 ? learnt[c][m] / static_cast<float>(nCounts[c][m]) : s_nominalWidths[c][m];
+            learnt[c][m] = nCounts[c][m] > 0 ? learnt[c][m] / static_cast<float>(nCounts[c][m]) : expected[c][m];
     for (const Group& group : groups) {
         if (digits[group.nDigit] >= 0) continue;
         const CScaledMatch match = MatchAgainst(group.pFirst, nStep, group.bLeft, learnt);
@@ -377,6 +492,23 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
         if (match.eClarity < eReading) eReading = match.eClarity;
     }
     return eReading;
+}
+
+EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, EClarity eNeeded,
+                          CDigits& digits) {
+    if (eNeeded == EClarity::None) eNeeded = EClarity::Plain;
+    if (nGuard < 1 || static_cast<long long>(nGuard) + kSymbolRuns >= static_cast<long long>(vRuns.size()))
+        return EClarity::None;
+    // Against the nominal widths first; where that reads nothing, against the
+    // widths that the guards' bar growth gives, then against widths compressed by
+    // blur.
+    EClarity eClarity = ReadFramedDigitsAgainst(vRuns, nGuard, bBackward, eNeeded, s_nominalWidths, digits);
+    if (eClarity != EClarity::None) return eClarity;
+    ElementWidths grown;
+    GrownWidths(vRuns, nGuard, grown);
+    eClarity = ReadFramedDigitsAgainst(vRuns, nGuard, bBackward, eNeeded, grown, digits);
+    if (eClarity != EClarity::None) return eClarity;
+    return ReadFramedDigitsAgainst(vRuns, nGuard, bBackward, eNeeded, s_blurredWidths, digits);
 }
 
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft) {

@@ -5,9 +5,12 @@
 //    the first digit from the parities and the check digit.
 //  - The framed reading, for lines the written one cannot decode: it trusts a code
 //    only inside a complete symbol frame (quiet zones, all three guards where the
-//    module width puts them, twelve groups of seven modules) and matches every
-//    group on its own scale with a clear margin, so that a wrong start cannot carry
-//    on into a plausible code. It cuts the line itself, several ways.
+//    module width puts them, twelve groups of seven modules; the module width one
+//    for the symbol, or failing that one that changes evenly along it) and matches
+//    every group on its own scale with a clear margin, so that a wrong start cannot
+//    carry on into a plausible code: against the nominal widths, failing that
+//    against the widths the guards' bar growth gives, then against widths that
+//    blur compresses. It cuts the line itself, several ways.
 // Both share the layout of ean/EANPatterns.h and the check of CheckAndCompose.
 
 #include "ean/BarRuns.h"

@@ -36,6 +36,10 @@ constexpr int kVotesNeeded = 6;
 // show a symbol the lines misread alike, and neither is trusted.
 constexpr int kMaxRivalShare = 3;  // a third
 
+// A line is looked at again with a fainter contrast when it shows at least this
+// many edges: half a symbol's. Lines of texture or text seldom do.
+constexpr int kMinFaintRetryEdges = 30;
+
 // Where the edges of a sweep line are put, in order, until one way gives a code.
 constexpr EEdgePlacement s_placements[] = {EEdgePlacement::Steepest, EEdgePlacement::Halfway};
 
@@ -49,6 +53,11 @@ struct CFrameLine {
     const std::uint8_t* pFirst;
     std::ptrdiff_t nStride;
     int nCount;
+    std::ptrdiff_t nAcross;  // to the same point of the neighbouring line either side; 0: none
+    // A diagonal steps 1.4 pixels from pixel to pixel, too far for modules of 1.5
+    // pixels: it is read at the pixels and at the points halfway between them, each
+    // the mean of the four pixels around it (nAside and nStride - nAside away).
+    std::ptrdiff_t nAside;  // 0: read at the pixels alone
 };
 
 // The lines of one family in a frame, numbered by position: the row, the column,
@@ -74,20 +83,22 @@ struct CFamily {
     CFrameLine Line(int nPosition) const {
         const std::ptrdiff_t nW = nWidth;
         switch (eFamily) {
-            case EFamily::Rows: return {pFrame + nPosition * nW, 1, nWidth};
-            case EFamily::Columns: return {pFrame + nPosition, nW, nHeight};
+            case EFamily::Rows:
+                return {pFrame + nPosition * nW, 1, nWidth, nPosition > 0 && nPosition < nHeight - 1 ? nW : 0, 0};
+            case EFamily::Columns:
+                return {pFrame + nPosition, nW, nHeight, nPosition > 0 && nPosition < nWidth - 1 ? 1 : 0, 0};
             case EFamily::FallingDiagonals: {
                 const int x = std::max(0, nPosition);
                 const int y = x - nPosition;
-                return {pFrame + y * nW + x, nW + 1, std::min(nWidth - x, nHeight - y)};
+                return {pFrame + y * nW + x, nW + 1, std::min(nWidth - x, nHeight - y), 0, 1};
             }
             case EFamily::RisingDiagonals: {
                 const int x = std::max(0, nPosition - (nHeight - 1));
                 const int y = nPosition - x;
-                return {pFrame + y * nW + x, 1 - nW, std::min(nWidth - x, y + 1)};
+                return {pFrame + y * nW + x, 1 - nW, std::min(nWidth - x, y + 1), 0, 1};
             }
         }
-        return {nullptr, 0, 0};
+        return {nullptr, 0, 0, 0, 0};
     }
 };
 
@@ -123,6 +134,36 @@ struct CVotes {
     }
 };
 
+// The line as a band: each pixel weighed 2 against 1 for its neighbours on the
+// lines either side, which takes noise down while the bars, which cross all three
+// lines alike, keep their edges. A line has neighbours either side everywhere but
+// at its two ends, which stand alone (a diagonal's end pixels lie on the frame's
+// border).
+void BandOf(const CFrameLine& line, std::vector<std::uint8_t>& vBand) {
+    const int n = line.nCount;
+    vBand.resize(static_cast<std::size_t>(n));
+    if (n == 0) return;
+    vBand[0] = line.pFirst[0];
+    for (int k = 1; k + 1 < n; ++k) {
+        const std::uint8_t* p = line.pFirst + static_cast<std::ptrdiff_t>(k) * line.nStride;
+        vBand[k] = static_cast<std::uint8_t>((p[-line.nAcross] + 2 * p[0] + p[line.nAcross] + 2) / 4);
+    }
+    vBand[n - 1] = line.pFirst[static_cast<std::ptrdiff_t>(n - 1) * line.nStride];
+}
+
+// A diagonal read at its pixels and halfway between them.
+void HalfStepsOf(const CFrameLine& line, std::vector<std::uint8_t>& vProfile) {
+    const int n = line.nCount;
+    vProfile.resize(n > 0 ? static_cast<std::size_t>(2 * n - 1) : 0);
+    for (int k = 0; k < n; ++k) {
+        const std::uint8_t* p = line.pFirst + static_cast<std::ptrdiff_t>(k) * line.nStride;
+        vProfile[2 * k] = p[0];
+        if (k + 1 < n)
+            vProfile[2 * k + 1] =
+                static_cast<std::uint8_t>((p[0] + p[line.nAside] + p[line.nStride - line.nAside] + p[line.nStride] + 2) / 4);
+    }
+}
+
 // What reading one line gave.
 struct CLineResult {
     EClarity eClarity;  // of its code, or None
@@ -131,52 +172,93 @@ struct CLineResult {
 
 // Reads one line: its code at least plainly, and whether it is worth reading the
 // lines beside it.
-CLineResult ReadSweepLine(const CFrameLine& line, EANCode& code, EANLineBuffers& buffers) {
-    // Placing the edges otherwise moves them but makes no more runs.
-    if (FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers) < kSymbolRuns + 2) return {EClarity::None, false};
+CLineResult ReadSweepLine(const CFrameLine& line, bool bBand, EANCode& code, EANLineBuffers& buffers,
+                          std::vector<std::uint8_t>& vBand) {
+    int nEdges = 0;
+    if (line.nAside != 0) {
+        // The points halfway are means of four pixels already.
+        if (bBand) return {EClarity::None, false};
+        HalfStepsOf(line, vBand);
+        nEdges = FindLineEdges(vBand.data(), 1, static_cast<int>(vBand.size()), buffers);
+    } else if (bBand) {
+        if (line.nAcross == 0) return {EClarity::None, false};
+        BandOf(line, vBand);
+        nEdges = FindLineEdges(vBand.data(), 1, line.nCount, buffers);
+    } else {
+        nEdges = FindLineEdges(line.pFirst, line.nStride, line.nCount, buffers);
+    }
+    // A line that shows edges, but fewer than a symbol has, may hold one whose
+    // narrow elements blur or low contrast keep shallow. (Placing the edges
+    // otherwise moves them but makes no more runs.)
+    bool bFaint = false;
+    if (nEdges < kSymbolRuns + 2 && nEdges >= kMinFaintRetryEdges) {
+        nEdges = RefindFaintEdges(buffers);
+        bFaint = true;
+    }
+    if (nEdges < kSymbolRuns + 2) return {EClarity::None, false};
     bool bPromising = false;
     for (EEdgePlacement ePlacement : s_placements) {
         CutAtEdges(ePlacement, buffers);
         bPromising = bPromising || ShowsQuietGuard(buffers.vRuns);
         if (!bPromising) return {EClarity::None, false};
         const EClarity eClarity = ReadFramedRuns(buffers.vRuns, EClarity::Plain, code);
-        if (eClarity != EClarity::None) return {eClarity, true};
+        if (eClarity != EClarity::None) return {eClarity, !bFaint};
     }
-    return {EClarity::None, bPromising};
+    // Texture cut that finely shows guards everywhere: a line read faintly leads
+    // to no more lines.
+    return {EClarity::None, bPromising && !bFaint};
 }
 
 // Reads the line at nPosition of the family into the votes; true when it is
 // promising.
-bool CountLine(const CFamily& family, int nPosition, CVotes& votes, EANLineBuffers& buffers) {
+CLineResult CountLine(const CFamily& family, int nPosition, CVotes& votes, CSweepBuffers& buffers) {
     EANCode code;
-    const CLineResult result = ReadSweepLine(family.Line(nPosition), code, buffers);
+    const CFrameLine line = family.Line(nPosition);
+    CLineResult result = ReadSweepLine(line, false, code, buffers.lines, buffers.vBand);
+    // A promising line that gives no code is read again as a band, against noise.
+    if (result.eClarity == EClarity::None && result.bPromising) {
+        const CLineResult band = ReadSweepLine(line, true, code, buffers.lines, buffers.vBand);
+        if (band.eClarity != EClarity::None) result = band;
+    }
     if (result.eClarity != EClarity::None) votes.Add(code, result.eClarity);
-    return result.bPromising;
+    return result;
 }
 
-// Reads the coarse lines of a family, then the lines beside the promising ones.
+// Reads the coarse lines of a family, then the lines beside the promising ones,
+// then the lines right beside those that read a code, each line once.
 void SweepFamily(const CFamily& family, CVotes& votes, CSweepBuffers& buffers) {
     const int nCoarse = family.Diagonal() ? kCoarseDiagonalSpacing : kCoarseSpacing;
     const int nFine = family.Diagonal() ? kFineDiagonalSpacing : kFineSpacing;
     const int nReach = family.Diagonal() ? kRefineDiagonalReach : kRefineReach;
     const int nFirst = family.First();
     const int nLast = family.Last();
+    std::vector<std::uint8_t>& vRead = buffers.vRead;
+    vRead.assign(static_cast<std::size_t>(nLast - nFirst + 1), 0);
+    std::vector<std::int32_t>& vRefine = buffers.vRefine;
+    std::vector<std::int32_t>& vCoded = buffers.vCoded;
+    vRefine.clear();
+    vCoded.clear();
+    auto Read = [&](int nPosition) {
+        if (nPosition < nFirst || nPosition > nLast || vRead[nPosition - nFirst]) return CLineResult{EClarity::None, false};
+        vRead[nPosition - nFirst] = 1;
+        const CLineResult result = CountLine(family, nPosition, votes, buffers);
+        if (result.eClarity != EClarity::None) vCoded.push_back(nPosition);
+        return result;
+    };
     // The coarse lines lie symmetric about the middle of the family.
     const int nMiddle = (nFirst + nLast) / 2;
     const int nStart = nMiddle - (nMiddle - nFirst) / nCoarse * nCoarse;
-    buffers.vRefine.clear();
     for (int nPosition = nStart; nPosition <= nLast; nPosition += nCoarse)
-        if (CountLine(family, nPosition, votes, buffers.lines)) buffers.vRefine.push_back(nPosition);
-    // Beside each promising line, up to the reach, without reading a line twice:
-    // promising lines lie further apart than two reaches only when not neighbours.
-    int nDone = nFirst - 1;
-    for (std::int32_t nCentre : buffers.vRefine) {
-        for (int nPosition = std::max(nCentre - nReach, nDone + 1); nPosition <= std::min(nCentre + nReach, nLast);
-             nPosition += nFine) {
-            nDone = nPosition;
-            if (nPosition == nCentre || (nPosition - nStart) % nCoarse == 0) continue;
-            CountLine(family, nPosition, votes, buffers.lines);
-        }
+        if (Read(nPosition).bPromising) vRefine.push_back(nPosition);
+    for (std::int32_t nCentre : vRefine)
+        for (int nPosition = nCentre - nReach; nPosition <= nCentre + nReach; nPosition += nFine) Read(nPosition);
+    // Lines of one code in a row back each other; a code that lines read a fine
+    // step apart is read on the lines between them too, so that all of its lines
+    // count. (The list grows only with codes of those lines, which are read once.)
+    for (std::size_t k = 0; k < vCoded.size(); ++k) {
+        const int nPosition = vCoded[k];
+        for (int nNeighbour = nPosition - 1; nNeighbour <= nPosition + 1; nNeighbour += 2)
+            if (nNeighbour >= nFirst && nNeighbour <= nLast && !vRead[nNeighbour - nFirst]) Read(nNeighbour);
     }
 }
 

@@ -502,3 +502,56 @@ TEST(EANFramedReading, WidthsLearntFromClearGroupsReadTheUnclearOnes) {
         EXPECT_EQ(code, c.bRead ? (EANCode{4006381, 333931}) : EANCode{});
     }
 }
+
+// Runs of a code as a camera may show them: the module width growing along the
+// symbol by fGrowth of itself (perspective), every bar wider by fSpread modules and
+// every space narrower alike (ink spread), and every width pulled toward the mean
+// element width 1.75 by the share fBlur of its distance from it.
+std::vector<EANRun> DistortedRuns(const std::string& strModules, float fGrowth, float fSpread, float fBlur) {
+    constexpr float kModule = 20.0f;  // samples
+    std::vector<int> vLengths{static_cast<int>(10 * kModule)};
+    float fAt = 0.0f;  // modules from the first bar
+    for (std::size_t i = 0; i < strModules.size();) {
+        std::size_t j = i;
+        while (j < strModules.size() && strModules[j] == strModules[i]) ++j;
+        const float fWidth = static_cast<float>(j - i);
+        const bool bBar = strModules[i] == '1';
+        const float fSeen = 1.75f + (fWidth - 1.75f) * (1.0f - fBlur) + (bBar ? fSpread : -fSpread);
+        const float fModule = kModule * (1.0f + fGrowth * (fAt + 0.5f * fWidth) / 95.0f);
+        vLengths.push_back(static_cast<int>(fSeen * fModule + 0.5f));
+        fAt += fWidth;
+        i = j;
+    }
+    vLengths.push_back(static_cast<int>(10 * kModule * (1.0f + fGrowth)));
+    return RunsOf(vLengths);
+}
+
+TEST(EANFramedReading, FramesFollowPerspectiveAndDigitsInkSpreadAndBlur) {
+    struct Case {
+        const char* pszName;
+        float fGrowth;
+        float fSpread;
+        float fBlur;
+    };
+    // Each needs the module fitted along the frame or the expected widths that blur
+    // and ink spread give; none reads against one module and the nominal widths.
+    static const Case s_cases[] = {
+        {"module 1.8 times as wide at the end", 0.8f, 0.0f, 0.0f},
+        {"widths pulled 0.3 of the way to the mean", 0.0f, 0.0f, 0.3f},
+        {"bars 0.25 module thinner, widths pulled 0.3", 0.0f, -0.25f, 0.3f},
+        {"bars 0.3 module wider, widths pulled 0.3", 0.0f, 0.3f, 0.3f},
+        {"module 1.6 times as wide at the end, bars 0.3 module thinner, widths pulled 0.2", 0.6f, -0.3f, 0.2f},
+    };
+    const std::string strModules = EANModules("4006381333931");
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<EANRun> vRuns = DistortedRuns(strModules, c.fGrowth, c.fSpread, c.fBlur);
+        ASSERT_EQ(ean::FindFramedGuard(vRuns, 1), 1);
+        EANCode code;
+        EXPECT_NE(ean::ReadFramedRuns(vRuns, ean::EClarity::Plain, code), ean::EClarity::None);
+        EXPECT_EQ(code, (EANCode{4006381, 333931}));
+    }
+    // Beyond what the guards and the fitted module allow: nothing.
+    std::vector<EANRun> vFar = DistortedRuns(strModules, 1.5f, 0.0f, 0.0f);
+    EXPECT_EQ(ean::FindFramedGuard(vFar, 1), -1);
+}

@@ -150,6 +150,94 @@ TEST(EANScan, NoiseFreeUprightCodesAreSwept) {
     }
 }
 
+// One frame for each class of code that photographs and generated camera frames
+// showed the located region to miss, and the sweep to read: none of them reads on
+// the three voting lines as written.
+TEST(EANScan, ClassesTheLocatedRegionMissesAreSwept) {
+    struct Case {
+        const char* pszName;
+        const char* pszDigits;
+        CEANRenderOptions options;
+        EANCode code;
+    };
+    auto Options = [](float fModule, float fAngle, int nNoise, float fBlur) {
+        CEANRenderOptions options;
+        options.m_fModule = fModule;
+        options.m_fAngle = fAngle;
+        options.m_nNoise = nNoise;
+        options.m_fBlur = fBlur;
+        options.m_fBarHeight = 35.0f * fModule;
+        return options;
+    };
+    std::vector<Case> cases = {
+        // Modules of 1.6 pixels, the bars near a diagonal: read between the pixels.
+        {"small modules on a diagonal", "5901234123457", Options(1.6f, 52.0f, 4, 0.5f), {5901234, 123457}},
+        // Blur half a module wide takes the single modules down to a fraction of the
+        // contrast of the wide ones.
+        {"blur of half a module", "4006381333931", Options(2.2f, 3.0f, 3, 1.1f), {4006381, 333931}},
+        // Bars thinner by 0.3 module on either side (light spreading into them):
+        // the single bars keep two fifths of their width.
+        {"thin bars", "9780201379624", Options(2.5f, -4.0f, 3, 0.6f), {9780201, 379624}},
+        // Noise of +-20 grey levels on a blurred code.
+        {"heavy noise", "0036000291452", Options(2.4f, 2.0f, 20, 0.8f), {36000, 291452}},
+    };
+    cases[2].options.m_fInkSpread = -0.3f;
+    // Contrast of 50 grey levels.
+    cases.push_back({"low contrast", "1234567890128", Options(2.0f, -6.0f, 4, 0.7f), {1234567, 890128}});
+    cases.back().options.m_nDark = 120;
+    cases.back().options.m_nLight = 170;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<std::uint8_t> vFrame = RenderEAN(EANModules(c.pszDigits), c.options);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(LocateDrawnCode(decoder, vFrame, c.options));
+        EXPECT_FALSE(decoder.DecodeRegion(vFrame.data()) && decoder.m_Code == c.code);
+        CDecoderEAN scanner;
+        EXPECT_TRUE(scanner.Scan(vFrame.data(), c.options.m_nWidth, c.options.m_nHeight));
+        EXPECT_EQ(scanner.m_Code, c.code) << EANAttemptName(scanner.LastAttempt());
+        EANCode swept;
+        ean::CSweepBuffers buffers;
+        EXPECT_TRUE(ean::SweepFrame(vFrame.data(), c.options.m_nWidth, c.options.m_nHeight, swept, buffers));
+        EXPECT_EQ(swept, c.code);
+    }
+}
+
+// Sharper stripes beside a small code take the most textured cells, so the located
+// region lies off the code (here nowhere: the stripes, drawn without noise, give
+// the columns no texture); the sweep finds the code where it is.
+TEST(EANScan, CodesBesideSharperTextureAreSwept) {
+    CEANRenderOptions options;
+    options.m_nWidth = 400;
+    options.m_nHeight = 300;
+    options.m_fModule = 1.6f;
+    options.m_fCentreX = 100.0f;
+    options.m_fCentreY = 150.0f;
+    options.m_fBarHeight = 48.0f;
+    options.m_fMargin = 8.0f;
+    std::vector<std::uint8_t> vFrame = RenderEAN(EANModules("5901234123457"), options);
+    // Black stripes of 1 to 5 pixels, 2 to 7 apart, on white.
+    unsigned nSeed = 11;
+    auto Next = [&](unsigned nRange) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        return static_cast<int>((nSeed >> 16) % nRange);
+    };
+    for (int y = 20; y < 280; ++y)
+        for (int x = 220; x < 390; ++x) vFrame[static_cast<std::size_t>(y) * 400 + x] = 255;
+    for (int x = 220; x < 385;) {
+        const int nStripe = 1 + Next(5);
+        for (int y = 20; y < 280; ++y)
+            for (int k = 0; k < nStripe; ++k) vFrame[static_cast<std::size_t>(y) * 400 + x + k] = 0;
+        x += nStripe + 1 + Next(6);
+    }
+    CDecoderEAN decoder;
+    ASSERT_TRUE(LocateDrawnCode(decoder, vFrame, options));
+    EXPECT_FALSE(decoder.DecodeRegion(vFrame.data()));
+    CDecoderEAN scanner;
+    ASSERT_TRUE(scanner.Scan(vFrame.data(), 400, 300));
+    EXPECT_EQ(scanner.m_Code, (EANCode{5901234, 123457}));
+    EXPECT_EQ(scanner.LastAttempt(), EEANAttempt::Sweep);
+}
+
 // The first direction estimate folds every cell's angle into 0..pi/2 and keeps the
 // cells near their mean, which pulls it toward the diagonal; the second estimate,
 // tried when the first region gives no code, averages doubled angles instead.

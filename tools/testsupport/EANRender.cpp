@@ -1,5 +1,6 @@
 #include "tools/testsupport/EANRender.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,41 @@ const char* const s_apszParity[10] = {"OOOOOO", "OOEOEE", "OOEEOE", "OOEEEO", "O
 
 constexpr int kModules = 95;
 constexpr int kSubSamples = 4;
+
+// Whether the point fAt (in modules from the first bar's left edge) lies on a bar
+// that ink spread widens by fSpread modules on either side.
+bool IsBarAt(const std::string& strModules, float fAt, float fSpread) {
+    auto Dark = [&](float f) {
+        const float fModule = std::floor(f);
+        return fModule >= 0 && fModule < kModules && strModules[static_cast<std::size_t>(fModule)] == '1';
+    };
+    if (fSpread >= 0.0f) return Dark(fAt) || Dark(fAt - fSpread) || Dark(fAt + fSpread);
+    return Dark(fAt) && Dark(fAt + fSpread) && Dark(fAt - fSpread);
+}
+
+// Blurs the frame in place with a separable Gaussian of the given sigma.
+void Blur(std::vector<float>& vFrame, int nW, int nH, float fSigma) {
+    const int nRadius = static_cast<int>(std::ceil(3.0f * fSigma));
+    std::vector<float> vKernel(2 * nRadius + 1);
+    float fSum = 0.0f;
+    for (int k = -nRadius; k <= nRadius; ++k) fSum += vKernel[k + nRadius] = std::exp(-0.5f * k * k / (fSigma * fSigma));
+    for (float& f : vKernel) f /= fSum;
+    std::vector<float> vTemp(vFrame.size());
+    for (int y = 0; y < nH; ++y)
+        for (int x = 0; x < nW; ++x) {
+            float f = 0.0f;
+            for (int k = -nRadius; k <= nRadius; ++k)
+                f += vKernel[k + nRadius] * vFrame[static_cast<std::size_t>(y) * nW + std::clamp(x + k, 0, nW - 1)];
+            vTemp[static_cast<std::size_t>(y) * nW + x] = f;
+        }
+    for (int y = 0; y < nH; ++y)
+        for (int x = 0; x < nW; ++x) {
+            float f = 0.0f;
+            for (int k = -nRadius; k <= nRadius; ++k)
+                f += vKernel[k + nRadius] * vTemp[static_cast<std::size_t>(std::clamp(y + k, 0, nH - 1)) * nW + x];
+            vFrame[static_cast<std::size_t>(y) * nW + x] = f;
+        }
+}
 
 }  // namespace
 
@@ -59,8 +95,7 @@ std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRen
 
     const float fLabelU = (kModules * 0.5f + options.m_fMargin) * options.m_fModule;
     const float fLabelV = options.m_fBarHeight * 0.5f + options.m_fMargin * options.m_fModule;
-    unsigned nSeed = 7;
-    std::vector<std::uint8_t> vFrame(static_cast<std::size_t>(nW) * nH);
+    std::vector<float> vClean(static_cast<std::size_t>(nW) * nH);
     for (int y = 0; y < nH; ++y) {
         for (int x = 0; x < nW; ++x) {
             int nSum = 0;
@@ -75,20 +110,23 @@ std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRen
                         nSum += options.m_nSurround;
                         continue;
                     }
-                    const float fModule = std::floor(u / options.m_fModule + kModules * 0.5f);
-                    const bool bBar = std::fabs(v) <= options.m_fBarHeight * 0.5f && fModule >= 0 &&
-                                      fModule < kModules && strModules[static_cast<std::size_t>(fModule)] == '1';
+                    const bool bBar = std::fabs(v) <= options.m_fBarHeight * 0.5f &&
+                                      IsBarAt(strModules, u / options.m_fModule + kModules * 0.5f, options.m_fInkSpread);
                     nSum += bBar ? nDark : nLight;
                 }
             }
-            nSeed = nSeed * 1103515245u + 12345u;
-            const int nNoise = options.m_nNoise > 0
-                                   ? static_cast<int>((nSeed >> 16) % (2 * options.m_nNoise + 1)) - options.m_nNoise
-                                   : 0;
-            const int nValue = nSum / (kSubSamples * kSubSamples) + nNoise;
-            vFrame[static_cast<std::size_t>(y) * nW + x] =
-                static_cast<std::uint8_t>(nValue < 0 ? 0 : nValue > 255 ? 255 : nValue);
+            vClean[static_cast<std::size_t>(y) * nW + x] = static_cast<float>(nSum / (kSubSamples * kSubSamples));
         }
+    }
+    if (options.m_fBlur > 0.0f) Blur(vClean, nW, nH, options.m_fBlur);
+    unsigned nSeed = 7;
+    std::vector<std::uint8_t> vFrame(static_cast<std::size_t>(nW) * nH);
+    for (std::size_t i = 0; i < vFrame.size(); ++i) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        const int nNoise =
+            options.m_nNoise > 0 ? static_cast<int>((nSeed >> 16) % (2 * options.m_nNoise + 1)) - options.m_nNoise : 0;
+        const int nValue = static_cast<int>(vClean[i] + 0.5f) + nNoise;
+        vFrame[i] = static_cast<std::uint8_t>(nValue < 0 ? 0 : nValue > 255 ? 255 : nValue);
     }
     return vFrame;
 }

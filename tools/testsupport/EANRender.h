@@ -33,9 +33,11 @@ struct CEANRenderOptions {
     float m_fMargin = 12.0f;         // label beyond the bars, in modules, on every side
     int m_nNoise = 4;                // uniform noise of +-m_nNoise grey levels, fixed seed
     bool m_bInverted = false;        // light bars on a dark label
+    float m_fInkSpread = 0.0f;       // modules each bar grows by on either side (negative: shrinks)
+    float m_fBlur = 0.0f;            // Gaussian blur of the camera, sigma in pixels, before the noise
 };
 
 // A frame of m_nWidth x m_nHeight grey bytes, row-major: the code on its label on a
 // plain surround. Each pixel is the mean of 4 x 4 sub-samples, so edges are
-// anti-aliased as in a camera picture.
+// anti-aliased as in a camera picture; then blurred and given noise, as set.
 std::vector<std::uint8_t> RenderEAN(const std::string& strModules, const CEANRenderOptions& options);
