@@ -15,8 +15,9 @@ constexpr char kKinemeterKey[] = "CLSID\\{5B5ABF32-B395-404C-834E-C638E9467741}"
 constexpr char16_t kKinemeterKey16[] = u"CLSID\\{5B5ABF32-B395-404C-834E-C638E9467741}";
 // "Меню", "Настройки", then "Калибровка", the last item, and open it.
 constexpr char kMenuCalibration[] = "key right-soft\nkey down\nkey down\nkey right\nkey up\nkey enter\n";
-// The first code read and its dialog closed: the next card is on its way.
-constexpr char kAfterFirstCode[] = "expect https://example.org/moxel 25000\nkey left-soft\n";
+// A first run: the tutorial, skipped, hands over to the calibration. No code can
+// be read before it, since the tutorial's dialog pauses recognition.
+constexpr char kFirstRunCalibration[] = "expect Пропустить 15000\nkey left-soft\n";
 
 std::size_t Count(const std::string& str, const std::string& strPart) {
     std::size_t n = 0;
@@ -85,13 +86,29 @@ TEST_F(CameraRunTest, WithoutTheMotionFilterTheCameraCannotStart) {
     ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
 }
 
-TEST_F(CameraRunTest, CalibrationKeepsTheCameraRunningAndStoresOnlyOnOk) {
+TEST_F(CameraRunTest, CalibrationFromTheMenuKeepsTheCameraRunning) {
     InstallLaterRun();
+    // A picture without a code: nothing read can open a dialog over the menu.
+    ShowCodes({""}, 60000);
+    ASSERT_TRUE(StoreSetting(s_pszOrientation, 2));
+    CRun run = Run(std::string("expect Меню 15000\n") + kMenuCalibration +
+                       "expect ВЛЕВО\ndump\nkey left-soft\nexpect Меню\nquit\n");
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    std::vector<std::string> vDumps = Dumps(run.m_strOut);
+    ASSERT_EQ(vDumps.size(), 1u);
+    EXPECT_TRUE(ShowsPreview(vDumps[0])) << "the calibration released the camera:\n" << vDumps[0];
+    EXPECT_EQ(StoredSetting(s_pszOrientation), 2);
+}
+
+TEST_F(CameraRunTest, CalibrationStoresOnlyOnOk) {
+    Install();
     SetEnv("MOXEL_CAMERA", "synthetic");
     ASSERT_TRUE(StoreSetting(s_pszOrientation, 2));
-    // Cancelled after the first phase: nothing is stored.
-    CRun cancelled = Run(std::string(kAfterFirstCode) + kMenuCalibration +
-                             "expect ВЛЕВО\ndump\nkey right-soft\nexpect ВНИЗ 20000\nkey left-soft\nexpect Меню\nquit\n",
+    // Cancelled after the first phase: nothing is stored, and scanning goes on
+    // (any results dialog offers "В избранное").
+    CRun cancelled = Run(std::string(kFirstRunCalibration) +
+                             "expect ВЛЕВО\ndump\nkey right-soft\nexpect ВНИЗ 20000\nkey left-soft\n"
+                             "expect \"В избранное\" 25000\nquit\n",
                          "", "cancelled");
     ASSERT_EQ(cancelled.m_nExit, 0) << cancelled.m_strErr;
     std::vector<std::string> vDumps = Dumps(cancelled.m_strOut);
@@ -100,16 +117,18 @@ TEST_F(CameraRunTest, CalibrationKeepsTheCameraRunningAndStoresOnlyOnOk) {
     EXPECT_EQ(StoredSetting(s_pszOrientation), 2);
 
     // Both phases and OK: the scene slides as a phone moving left does, so the
-    // synthetic camera needs no flag; the graph comes back turned by it.
-    CRun done = Run(std::string(kAfterFirstCode) + kMenuCalibration +
+    // left phase finds neither a swap nor a reversed x. The scene never moves up
+    // or down, so its shake decides the down phase's sign: only the left phase's
+    // flags are known. The graph comes back turned by them and reads the next
+    // card (any results dialog offers "В избранное").
+    ASSERT_TRUE(StoreSetting(s_pszFirstRun, 1));
+    CRun done = Run(std::string(kFirstRunCalibration) +
                         "expect ВЛЕВО\nkey right-soft\nexpect ВНИЗ 20000\nkey right-soft\n"
-                        "expect \"Калибровка завершена\" 20000\nkey left-soft\nexpect Меню\nwait 300\ndump\nquit\n",
+                        "expect \"Калибровка завершена\" 20000\nkey left-soft\nexpect \"В избранное\" 25000\nquit\n",
                     "", "done");
     ASSERT_EQ(done.m_nExit, 0) << done.m_strErr;
-    EXPECT_EQ(StoredSetting(s_pszOrientation), 0);
-    vDumps = Dumps(done.m_strOut);
-    ASSERT_EQ(vDumps.size(), 1u);
-    EXPECT_TRUE(ShowsPreview(vDumps[0])) << vDumps[0];
+    constexpr long long kSwapAndReverseX = 4 | 2;
+    EXPECT_EQ(StoredSetting(s_pszOrientation) & kSwapAndReverseX, 0);
 }
 
 TEST_F(CameraRunTest, AVideoFileMadeWithGStreamerIsReadThroughTheGraph) {
