@@ -3,6 +3,7 @@
 // check (status, available data, the read, the update file) runs on it. When
 // the first byte is odd, a valid status line comes first, so that the
 // fuzzer spends its time on headers and bodies as well as on status lines.
+// The request goes through the peer as a proxy, so redirects stay on loopback.
 
 #include "net/UpdateChecker.h"
 #include "net/UpdateFile.h"
@@ -27,7 +28,12 @@ CLoopbackServer& Peer() {
             return true;  // always answer, even with nothing, and close
         });
         ::setenv("MOXEL_SERVER", pPeer->HostPort().c_str(), 1);
-        ::unsetenv("http_proxy");
+        // The peer is the proxy too: an answer that redirects elsewhere is
+        // followed to the peer again, never out to the network.
+        const std::string strProxy = "http://" + pPeer->HostPort();
+        for (const char* pszName : {"http_proxy", "https_proxy", "all_proxy"}) ::setenv(pszName, strProxy.c_str(), 1);
+        ::unsetenv("no_proxy");
+        ::unsetenv("NO_PROXY");
         return pPeer;
     }();
     return *s_pPeer;

@@ -99,10 +99,24 @@ bool CHttpRequest::Prepare(const std::string& strVerb, const std::string& strPat
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const CInternetConnection& connection = Connection();
-    const CInternetSession& session = connection.Session();
-    const std::string strAddress = AddressOf(connection, strPath, (dwFlags & INTERNET_FLAG_SECURE) != 0);
+    SetTransfer(AddressOf(Connection(), strPath, (dwFlags & INTERNET_FLAG_SECURE) != 0), bVersion10, dwFlags);
+    SetPeerOptions();
+    if (!strReferrer.empty()) curl_easy_setopt(m_pEasy, CURLOPT_REFERER, strReferrer.c_str());
+    if (strVerb == "HEAD")
+        curl_easy_setopt(m_pEasy, CURLOPT_NOBODY, 1L);
+    else if (strVerb != "GET")
+        curl_easy_setopt(m_pEasy, CURLOPT_CUSTOMREQUEST, strVerb.c_str());
+    std::string strAccept;
+    for (const std::string& strType : vAccept) strAccept += (strAccept.empty() ? "" : ", ") + strType;
+    if (!strAccept.empty()) AppendHeader("Accept: " + strAccept);
+    if ((dwFlags & INTERNET_FLAG_RELOAD) != 0) {
+        AppendHeader("Cache-Control: no-cache");
+        AppendHeader("Pragma: no-cache");
+    }
+    return true;
+}
 
+void CHttpRequest::SetTransfer(const std::string& strAddress, bool bVersion10, DWORD dwFlags) {
     CURL* p = m_pEasy;
     curl_easy_setopt(p, CURLOPT_URL, strAddress.c_str());
     // The path goes out as the caller wrote it, dot segments included.
@@ -119,6 +133,12 @@ bool CHttpRequest::Prepare(const std::string& strVerb, const std::string& strPat
     }
     curl_easy_setopt(p, CURLOPT_WRITEFUNCTION, &CHttpRequest::OnAnswerData);
     curl_easy_setopt(p, CURLOPT_WRITEDATA, this);
+}
+
+void CHttpRequest::SetPeerOptions() {
+    const CInternetConnection& connection = Connection();
+    const CInternetSession& session = connection.Session();
+    CURL* p = m_pEasy;
     if (!session.m_strAgent.empty()) curl_easy_setopt(p, CURLOPT_USERAGENT, session.m_strAgent.c_str());
     // Without a proxy option libcurl takes the environment's settings.
     if (session.m_dwAccessType == INTERNET_OPEN_TYPE_DIRECT) curl_easy_setopt(p, CURLOPT_PROXY, "");
@@ -130,20 +150,6 @@ bool CHttpRequest::Prepare(const std::string& strVerb, const std::string& strPat
         curl_easy_setopt(p, CURLOPT_USERNAME, connection.m_strUser.c_str());
         curl_easy_setopt(p, CURLOPT_PASSWORD, connection.m_strPassword.c_str());
     }
-    if (!strReferrer.empty()) curl_easy_setopt(p, CURLOPT_REFERER, strReferrer.c_str());
-    if (strVerb == "HEAD")
-        curl_easy_setopt(p, CURLOPT_NOBODY, 1L);
-    else if (strVerb != "GET")
-        curl_easy_setopt(p, CURLOPT_CUSTOMREQUEST, strVerb.c_str());
-
-    std::string strAccept;
-    for (const std::string& strType : vAccept) strAccept += (strAccept.empty() ? "" : ", ") + strType;
-    if (!strAccept.empty()) m_pHeaders = curl_slist_append(m_pHeaders, ("Accept: " + strAccept).c_str());
-    if ((dwFlags & INTERNET_FLAG_RELOAD) != 0) {
-        m_pHeaders = curl_slist_append(m_pHeaders, "Cache-Control: no-cache");
-        m_pHeaders = curl_slist_append(m_pHeaders, "Pragma: no-cache");
-    }
-    return true;
 }
 
 bool CHttpRequest::Send(const std::string& strHeaders, const std::string& strBody) {
@@ -152,18 +158,9 @@ bool CHttpRequest::Send(const std::string& strHeaders, const std::string& strBod
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
         return false;
     }
-    std::size_t nStart = 0;
-    while (nStart < strHeaders.size()) {
-        std::size_t nEnd = strHeaders.find("\r\n", nStart);
-        if (nEnd == std::string::npos) nEnd = strHeaders.size();
-        const std::string strLine = strHeaders.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 2;
-        if (strLine.empty()) continue;
-        if (!IsHeaderLine(strLine)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        m_pHeaders = curl_slist_append(m_pHeaders, strLine.c_str());
+    if (!AddHeaderLines(strHeaders)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
     }
     curl_easy_setopt(m_pEasy, CURLOPT_HTTPHEADER, m_pHeaders);
     if (!strBody.empty()) {
@@ -178,6 +175,25 @@ bool CHttpRequest::Send(const std::string& strHeaders, const std::string& strBod
     m_nState = EState::Sending;
     if (!Drive([this] { return Buffered() > 0; })) return false;
     m_nState = EState::Answered;
+    return true;
+}
+
+void CHttpRequest::AppendHeader(const std::string& strLine) {
+    // Out of memory the list stays as it was, one header short.
+    if (curl_slist* pList = curl_slist_append(m_pHeaders, strLine.c_str())) m_pHeaders = pList;
+}
+
+bool CHttpRequest::AddHeaderLines(const std::string& strHeaders) {
+    std::size_t nStart = 0;
+    while (nStart < strHeaders.size()) {
+        std::size_t nEnd = strHeaders.find("\r\n", nStart);
+        if (nEnd == std::string::npos) nEnd = strHeaders.size();
+        const std::string strLine = strHeaders.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 2;
+        if (strLine.empty()) continue;
+        if (!IsHeaderLine(strLine)) return false;
+        AppendHeader(strLine);
+    }
     return true;
 }
 

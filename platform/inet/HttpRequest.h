@@ -32,6 +32,12 @@ private:
     enum class EState { Prepared, Sending, Answered };
 
     void WakeForClose() override;
+    // The parts of Prepare: the transfer itself, and what session and connection say.
+    void SetTransfer(const std::string& strAddress, bool bVersion10, DWORD dwFlags);
+    void SetPeerOptions();
+    // Extra header lines separated by CR LF; false for a line that is no header.
+    bool AddHeaderLines(const std::string& strHeaders);
+    void AppendHeader(const std::string& strLine);
     const CInternetConnection& Connection() const { return static_cast<const CInternetConnection&>(*Parent()); }
 
     // Runs the transfer until bReady() holds or it ends; false (last error set)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const DWORD dwBuffer = pData[0] & 0x7F;
     const bool bCounted = (pData[0] & 0x80) != 0;
     std::vector<char16_t> vUrl((nSize - 1) / 2);
-    std::memcpy(vUrl.data(), pData + 1, vUrl.size() * 2);
+    if (!vUrl.empty()) std::memcpy(vUrl.data(), pData + 1, vUrl.size() * 2);
     if (!bCounted) vUrl.push_back(u'\0');
 
     std::vector<char16_t> aBuffers[6];
