@@ -103,6 +103,19 @@ std::string CProgramTest::Artefact(const std::string& strName) {
     return std::string(MOXEL_ARTEFACTS) + "/" + strName + ".png";
 }
 
+// The program asks its product server at every start. Unless a test gives it a
+// server of its own on loopback, its requests go to a proxy on a loopback port
+// where nothing listens, so they fail at once instead of looking the built-in
+// host name up on whatever network the machine has.
+void CProgramTest::KeepOffTheNetwork(std::map<std::string, std::string>& mapEnv) {
+    for (const char* pszName : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY",
+                                "no_proxy", "NO_PROXY"})
+        mapEnv.erase(pszName);
+    mapEnv["http_proxy"] = kClosedLoopbackProxy;
+    mapEnv["https_proxy"] = kClosedLoopbackProxy;
+    mapEnv["no_proxy"] = "127.0.0.1,localhost,::1";
+}
+
 void CProgramTest::PrepareCamera() {
     // A plain grey picture unless the test shows its own: nothing to read, so
     // that no result dialog comes over what the test looks at.
@@ -141,6 +154,7 @@ pid_t CProgramTest::Start(const std::string& strScript, const std::string& strAr
         if (nEquals != std::string::npos) mapEnv[str.substr(0, nEquals)] = str.substr(nEquals + 1);
     }
     mapEnv["MOXEL_DEVICE_ROOT"] = m_pathRoot.string();
+    KeepOffTheNetwork(mapEnv);
     for (const auto& [strName, strValue] : m_mapEnv) mapEnv[strName] = strValue;
     std::vector<std::string> vEnv;
     for (const auto& [strName, strValue] : mapEnv) vEnv.push_back(strName + "=" + strValue);

@@ -38,6 +38,9 @@ protected:
     // Starts it and returns at once; Finish waits for it (killing it after the
     // time limit), Kill ends it as a crash would.
     pid_t Start(const std::string& strScript, const std::string& strArgs, const std::string& strTag);
+    // Port 1 on loopback: nothing listens there.
+    static constexpr char kClosedLoopbackProxy[] = "http://127.0.0.1:1";
+    static void KeepOffTheNetwork(std::map<std::string, std::string>& mapEnv);
     CRun Finish(pid_t pid, const std::string& strTag);
     CRun Kill(pid_t pid, const std::string& strTag);
     // What the run of that tag has written to standard output so far.
