@@ -23,6 +23,12 @@ constexpr long long kMaxFramePixels = 64LL * 1024 * 1024;
 // the centre line, but never by less than this many pixels.
 constexpr int kMaxGateRadius = 50;
 
+// The cells that agree with the second direction estimate must hold this share of
+// the textured cells' score: a bar field's cells agree all but a few (noise, the
+// digits below it), while a second field of texture at its own angle, print or
+// a picture, leaves the agreeing cells well short of it.
+constexpr float kLeastSecondDirectionShare = 0.8f;
+
 // The first digit of the code is 0 when left has at most six digits: that is the
 // UPC-A form, shown as 6 + 6 digits.
 constexpr std::int32_t kLargestUPCLeft = 999999;
@@ -50,7 +56,9 @@ void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
 //    only where its runs could hold a symbol); then, where a voting line showed a
 //    start guard behind a quiet zone, two extra lines between them.
 //  - Then all of that once more on the region along the second direction
-//    estimate, when it differs from the first.
+//    estimate, when it differs from the first and the cells that agree with it
+//    hold most of the texture, as the cells of one bar field do. (Its framed
+//    reading and extra lines follow from its voting lines, as above.)
 //  - Last, the sweep: lines across the whole frame along its rows, columns and
 //    diagonals, for codes the located region misses (small, off centre, curved, or
 //    without the texture the cells look for).
@@ -67,7 +75,8 @@ const CDecoderEAN::CAttempt CDecoderEAN::s_attempts[] = {
     {EEANAttempt::VotingLines, ERegion::Located, nullptr, &CDecoderEAN::DecodeRegion},
     {EEANAttempt::FramedReading, ERegion::Located, &CDecoderEAN::LinesSampled, &CDecoderEAN::ReadFramedVotingLines},
     {EEANAttempt::ExtraLines, ERegion::Located, &CDecoderEAN::QuietGuardSeen, &CDecoderEAN::ReadExtraLines},
-    {EEANAttempt::SecondVotingLines, ERegion::DoubledAngles, nullptr, &CDecoderEAN::DecodeRegion},
+    {EEANAttempt::SecondVotingLines, ERegion::DoubledAngles, &CDecoderEAN::SecondDirectionHoldsBars,
+     &CDecoderEAN::DecodeRegion},
     {EEANAttempt::SecondFramedReading, ERegion::DoubledAngles, &CDecoderEAN::LinesSampled,
      &CDecoderEAN::ReadFramedVotingLines},
     {EEANAttempt::SecondExtraLines, ERegion::DoubledAngles, &CDecoderEAN::QuietGuardSeen,
@@ -145,6 +154,10 @@ const char* EANAttemptName(EEANAttempt eAttempt) {
         case EEANAttempt::Sweep: return "sweep";
     }
     return "none";
+}
+
+bool CDecoderEAN::SecondDirectionHoldsBars() const {
+    return m_fSecondDirectionShare >= kLeastSecondDirectionShare;
 }
 
 bool CDecoderEAN::SweepLines(const std::uint8_t* pFrame) {

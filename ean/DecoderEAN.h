@@ -99,6 +99,11 @@ public:
     // then the cells that agree with it, and their region. False when it finds no
     // direction clearly different from the first one, leaving the region as it was.
     bool RelocateByDoubledAngles(const std::uint8_t* pFrame);
+    // The share of the textured cells' score that the cells agreeing with the last
+    // second estimate hold, 0..1 (0 when it found none). The cells of one bar field
+    // all agree; where other texture holds much of the score, the second direction
+    // is not that of a bar field and its lines are not read.
+    float SecondDirectionShare() const { return m_fSecondDirectionShare; }
 
     // ---- Scan lines ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
@@ -154,6 +159,7 @@ public:
     // estimate of the direction.
     std::vector<std::int32_t> m_vTextureColumnScore;
     std::vector<std::int32_t> m_vTextureRowScore;
+    float m_fSecondDirectionShare = 0.0f;
     float m_fAngle = 0.0f;                           // across the bars; the scan lines run this way
     std::int32_t m_nCenterX = 0;
     std::int32_t m_nCenterY = 0;
@@ -215,6 +221,7 @@ private:
     bool ReadExtraLines(const std::uint8_t* pFrame);
     bool SweepLines(const std::uint8_t* pFrame);
     bool LinesSampled() const { return m_Lines.bSampled; }
+    bool SecondDirectionHoldsBars() const;
     bool QuietGuardSeen() const { return m_Lines.bSampled && m_Lines.bQuietGuard; }
     // The framed reading of one line: its pixel values, and where they show a start
     // guard behind a quiet zone, the same line between pixel centres and then as a

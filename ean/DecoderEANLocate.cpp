@@ -372,6 +372,7 @@ void CDecoderEAN::LocateRegion() {
 }
 
 bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
+    m_fSecondDirectionShare = 0.0f;
     const int nCells = m_nCellsX * m_nCellsY;
     if (nCells <= 0 || static_cast<int>(m_vTextureColumnScore.size()) != nCells) return false;
     const int nW = m_nWidth;
@@ -411,6 +412,19 @@ bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
     double fAngle = agreed.Angle();
     if (fAngle < 0.0) fAngle += kPi;  // the same line; the first estimate lies in 0..pi too
     if (LineAngleDifference(fAngle, m_fAngle) < kMinAngleChange) return false;
+
+    // How much of the texture the agreeing cells hold, each cell weighed by its
+    // higher score.
+    long long nTextured = 0;
+    long long nAgreeing = 0;
+    for (int c = 0; c < nCells; ++c) {
+        const long long nScore = std::max(m_vTextureColumnScore[c], m_vTextureRowScore[c]);
+        if (nScore <= 0) continue;
+        nTextured += nScore;
+        if (vKeep[c]) nAgreeing += nScore;
+    }
+    m_fSecondDirectionShare =
+        nTextured > 0 ? static_cast<float>(static_cast<double>(nAgreeing) / static_cast<double>(nTextured)) : 0.0f;
 
     for (int c = 0; c < nCells; ++c) {
         m_pColumnScore[c] = vKeep[c] ? m_vTextureColumnScore[c] : 0;
