@@ -194,8 +194,8 @@ bool CDecoderEAN::Allocate(int nWidth, int nHeight) {
     const std::size_t nCellsX = static_cast<std::size_t>(nWidth / kCellSize);
     const std::size_t nCellsY = static_cast<std::size_t>(nHeight / kCellSize);
     const std::size_t nCells = nCellsX * nCellsY;
-    m_pGradX.reset(new (std::nothrow) std::int32_t[nCellsY * static_cast<std::size_t>(nWidth)]());
-    m_pGradY.reset(new (std::nothrow) std::int32_t[nCellsX * static_cast<std::size_t>(nHeight)]());
+    m_pGradX.reset(new (std::nothrow) std::int16_t[nCellsY * static_cast<std::size_t>(nWidth)]());
+    m_pGradY.reset(new (std::nothrow) std::int16_t[nCellsX * static_cast<std::size_t>(nHeight)]());
     m_pColumnScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pRowScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pCellAngle.reset(new (std::nothrow) float[nCells]());

@@ -139,9 +139,10 @@ public:
     // there: the horizontal one (left minus right) along the top pixel row of every
     // row of cells, CellsY x W values, row j holding pixel row 8j; the vertical one
     // (top minus bottom) down the left pixel column of every column of cells,
-    // CellsX x H values, column i holding pixel column 8i top to bottom.
-    std::unique_ptr<std::int32_t[]> m_pGradX;
-    std::unique_ptr<std::int32_t[]> m_pGradY;
+    // H x CellsX values, row y holding pixel row y at the pixel columns 8i. A
+    // response lies within +-1020 (4 x 255), so 16 bits hold it.
+    std::unique_ptr<std::int16_t[]> m_pGradX;
+    std::unique_ptr<std::int16_t[]> m_pGradY;
     std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
     std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
     std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
@@ -150,11 +151,11 @@ public:
     // squared lengths of the cells' profiles; then the work space of the cut.
     std::vector<long long> m_vScoreBound[2];
     std::vector<std::uint8_t> m_vScored[2];
-    std::vector<long long> m_vProfileNorms[2];
-    std::vector<long long> m_vOrderedBounds;
+    std::vector<std::int32_t> m_vProfileNorms[2];
+    std::vector<std::uint16_t> m_vBoundBins;
     std::vector<std::int32_t> m_vTopScores;
     // Three rows of horizontal sums at the cells' left pixel columns.
-    std::vector<std::int32_t> m_vColumnSums;
+    std::vector<std::int16_t> m_vColumnSums;
     // Both scores of every cell as the percentile cut left them, for the second
     // estimate of the direction.
     std::vector<std::int32_t> m_vTextureColumnScore;
@@ -194,12 +195,12 @@ private:
 
     bool HeldStill();
     // The gradient profiles of a cell: the vertical response down its left pixel
-    // column and the horizontal one along its top pixel row, eight values each from
-    // its corner pixel on.
-    const std::int32_t* ColumnProfile(int nCell) const {
-        return m_pGradY.get() + static_cast<std::size_t>(nCell % m_nCellsX) * m_nHeight + 8 * (nCell / m_nCellsX);
+    // column, eight values m_nCellsX apart, and the horizontal one along its top
+    // pixel row, eight values one after the other, each from its corner pixel on.
+    const std::int16_t* ColumnProfile(int nCell) const {
+        return m_pGradY.get() + static_cast<std::size_t>(8 * (nCell / m_nCellsX)) * m_nCellsX + nCell % m_nCellsX;
     }
-    const std::int32_t* RowProfile(int nCell) const {
+    const std::int16_t* RowProfile(int nCell) const {
         return m_pGradX.get() + static_cast<std::size_t>(nCell / m_nCellsX) * m_nWidth + 8 * (nCell % m_nCellsX);
     }
     // The score of a cell in a measure (0 columns, 1 rows), computed on first ask.
