@@ -78,6 +78,12 @@ constexpr double kCellAngleAgreement = 0.26;  // 15 degrees
 // within the vote's own tilt, so reading them again would find nothing new.
 constexpr double kMinAngleChange = 0.035;  // 2 degrees
 
+// The cells that agree with the second direction estimate must hold this share of
+// the textured cells' score: a bar field's cells agree all but a few (noise, the
+// digits below it), while a second field of texture at its own angle, print or a
+// picture leaves the agreeing cells well short of it.
+constexpr float kLeastAgreeingShare = 0.8f;
+
 constexpr double kPi = 3.14159265358979323846;
 
 // Sums over a cell's pixels of the doubled-angle components of the gradient,
@@ -494,6 +500,8 @@ bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
     }
     m_fSecondDirectionShare =
         nTextured > 0 ? static_cast<float>(static_cast<double>(nAgreeing) / static_cast<double>(nTextured)) : 0.0f;
+
+    if (m_fSecondDirectionShare < kLeastAgreeingShare) return false;
 
     for (int c = 0; c < nCells; ++c) {
         m_pColumnScore[c] = vKeep[c] ? m_vTextureColumnScore[c] : 0;

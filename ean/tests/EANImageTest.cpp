@@ -274,10 +274,11 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
     }
 }
 
-// The second direction is read only where the cells that agree with it hold most
+// The second direction is found only where the cells that agree with it hold most
 // of the texture, as the cells of one bar field do. Beside a small patch of fine
-// slanted stripes, which takes much of the texture, they hold about half of it and
-// its lines are not read; the sweep still finds the code.
+// slanted stripes, which takes much of the texture, they hold about half of it, so
+// its region is not found and its lines are not read; the sweep still finds the
+// code.
 TEST(EANScan, SecondDirectionIsReadOnlyWhereItsCellsHoldTheTexture) {
     CEANRenderOptions options;
     options.m_fAngle = 15.0f;
@@ -298,15 +299,21 @@ TEST(EANScan, SecondDirectionIsReadOnlyWhereItsCellsHoldTheTexture) {
     struct Case {
         const char* pszName;
         const std::vector<std::uint8_t>* pFrame;
+        bool bFound;
         float fLeastShare;
         float fMostShare;
     };
-    const Case s_cases[] = {{"the code alone", &vCode, 0.95f, 1.0f}, {"beside stripes", &vBeside, 0.0f, 0.6f}};
+    const Case s_cases[] = {{"the code alone", &vCode, true, 0.95f, 1.0f},
+                            {"beside stripes", &vBeside, false, 0.0f, 0.6f}};
     for (const Case& c : s_cases) {
         SCOPED_TRACE(c.pszName);
         CDecoderEAN decoder;
         ASSERT_TRUE(LocateDrawnCode(decoder, *c.pFrame, options));
-        ASSERT_TRUE(decoder.RelocateByDoubledAngles(c.pFrame->data()));
+        const float fFirst = decoder.m_fAngle;
+        EXPECT_EQ(decoder.RelocateByDoubledAngles(c.pFrame->data()), c.bFound);
+        if (!c.bFound) {
+            EXPECT_EQ(decoder.m_fAngle, fFirst);
+        }
         EXPECT_GE(decoder.SecondDirectionShare(), c.fLeastShare);
         EXPECT_LE(decoder.SecondDirectionShare(), c.fMostShare);
         CDecoderEAN scanner;
@@ -382,6 +389,69 @@ TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
     EXPECT_TRUE(decoder.ReadAttempts(vFrame.data()));
     EXPECT_EQ(decoder.LastAttempt(), EEANAttempt::ExtraLines);
     EXPECT_EQ(decoder.m_Code, (EANCode{5901234, 123457}));
+}
+
+// A folded pack, upright: each digit group drawn at its own module width, the
+// guards at that of the groups beside them, on a light label with a little noise.
+// bMarked puts a dark mark in the right quiet zone across the middle of the bars,
+// where the voting lines cross them.
+std::vector<std::uint8_t> FoldedFrame(const std::string& strModules, int nWidth, int nHeight, bool bMarked) {
+    static constexpr float kFolds[12] = {1.2f, 0.75f, 1.3f, 0.8f, 1.25f, 0.7f, 1.3f, 0.8f, 0.65f, 1.2f, 0.9f, 1.35f};
+    constexpr float kModule = 2.5f;  // pixels
+    auto FactorAt = [&](int nModule) {
+        if (nModule < 3) return kFolds[0];
+        if (nModule >= 92) return kFolds[11];
+        if (nModule >= 45 && nModule < 50) return (kFolds[5] + kFolds[6]) / 2.0f;
+        return kFolds[nModule < 45 ? (nModule - 3) / 7 : 6 + (nModule - 50) / 7];
+    };
+    // Where each module begins, in pixels from the first bar.
+    std::vector<float> vEdges{0.0f};
+    for (int m = 0; m < 95; ++m) vEdges.push_back(vEdges.back() + kModule * FactorAt(m));
+    const float fLeft = (static_cast<float>(nWidth) - vEdges.back()) / 2.0f;
+    const int nTop = nHeight / 2 - 50;
+    const int nBottom = nHeight / 2 + 50;
+    std::vector<std::uint8_t> vRow(static_cast<std::size_t>(nWidth), 210);
+    for (int x = 0; x < nWidth; ++x) {
+        int nSum = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float fAt = static_cast<float>(x) + (k + 0.5f) / 4.0f - fLeft;
+            const auto it = std::upper_bound(vEdges.begin(), vEdges.end(), fAt);
+            const long nModule = static_cast<long>(it - vEdges.begin()) - 1;
+            nSum += nModule >= 0 && nModule < 95 && strModules[static_cast<std::size_t>(nModule)] == '1' ? 40 : 210;
+        }
+        vRow[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(nSum / 4);
+    }
+    std::vector<std::uint8_t> vFrame(static_cast<std::size_t>(nWidth) * nHeight, 210);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-3, 3);
+    for (int y = 0; y < nHeight; ++y) {
+        for (int x = 0; x < nWidth; ++x) {
+            int v = y >= nTop && y < nBottom ? vRow[static_cast<std::size_t>(x)] : 210;
+            const float fEnd = fLeft + vEdges.back();
+            if (bMarked && y >= nHeight / 2 - 20 && y < nHeight / 2 + 20 && x >= fEnd + 6.0f && x < fEnd + 26.0f) v = 40;
+            vFrame[static_cast<std::size_t>(y) * nWidth + x] = static_cast<std::uint8_t>(v + noise(random));
+        }
+    }
+    return vFrame;
+}
+
+// Neighbouring digits of a folded pack differ by half their width: no symbol frame
+// fits, and the located lines read group by group give the code, with a mark
+// beside the bars where the voting lines cross them too (lines parallel to them
+// read it then). A wrong check digit still gives nothing.
+TEST(EANScan, FoldedPacksReadGroupByGroup) {
+    for (bool bMarked : {false, true}) {
+        SCOPED_TRACE(bMarked ? "marked" : "clean");
+        const std::vector<std::uint8_t> vFrame = FoldedFrame(EANModules("4006381333931"), 400, 240, bMarked);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Scan(vFrame.data(), 400, 240));
+        EXPECT_EQ(decoder.m_Code, (EANCode{4006381, 333931}));
+        EXPECT_TRUE(decoder.LastAttempt() == EEANAttempt::UnevenLines ||
+                    decoder.LastAttempt() == EEANAttempt::SecondUnevenLines)
+            << EANAttemptName(decoder.LastAttempt());
+        const std::vector<std::uint8_t> vWrong = FoldedFrame(EANModules("4006381333932"), 400, 240, bMarked);
+        EXPECT_FALSE(decoder.Scan(vWrong.data(), 400, 240));
+    }
 }
 
 class CTextCatcher : public IEANResultSink {
