@@ -77,6 +77,23 @@ std::uint64_t NonZeroBytes(std::uint64_t nPixels) {
     return (((nPixels & kLow7) + kLow7) | nPixels) & kHigh;
 }
 
+// Whether six edges bound five runs in the finder's proportions: v = (run * 7) /
+// span, truncated, must lie within the tolerance of the ideal run t, t - 1 <= v <=
+// t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span. The centre run is
+// tried first: it is the one that most windows fail. The other four are judged
+// together, without a branch for each.
+inline bool RunsFit(const int* pEdges) {
+    const int nSpan = pEdges[5] - pEdges[0];
+    if (nSpan <= 0) return false;
+    auto runFits = [&](int k) {
+        const int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
+        const int t = s_nFinderRuns[k];
+        return (nRun7 >= (t - kRatioTolerance) * nSpan) & (nRun7 < (t + kRatioTolerance + 1) * nSpan);
+    };
+    if (!runFits(2)) return false;
+    return runFits(0) & runFits(1) & runFits(3) & runFits(4);
+}
+
 constexpr int kLeft = -1;
 constexpr int kMaxChangesPerWalk = 8;
 constexpr int kRight = 1;
@@ -85,20 +102,7 @@ constexpr int kRight = 1;
 
 namespace qr {
 
-bool CheckRatios(const int* pEdges, int nCount) {
-    if (nCount != 6) return false;
-    int nSpan = pEdges[5] - pEdges[0];
-    if (nSpan <= 0) return false;
-    // v = (run * 7) / span, truncated, must lie within the tolerance of the ideal
-    // run t: t - 1 <= v <= t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span.
-    // The centre run is tried first: it is the one that most windows fail.
-    auto runFits = [&](int k) {
-        int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
-        int t = s_nFinderRuns[k];
-        return nRun7 >= (t - kRatioTolerance) * nSpan && nRun7 < (t + kRatioTolerance + 1) * nSpan;
-    };
-    return runFits(2) && runFits(0) && runFits(1) && runFits(3) && runFits(4);
-}
+bool CheckRatios(const int* pEdges, int nCount) { return nCount == 6 && RunsFit(pEdges); }
 
 int FindRunEdges(const CImageView::CLine& row, int x, int nDirection, int nCount, int* pEdges) {
     if (x < 0 || x >= row.nLength || nCount <= 0) return 0;
@@ -225,14 +229,15 @@ bool CQRCode::SearchExhausted(const CPatternList& patterns) const {
 }
 
 bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
-    std::vector<int>& vTransitions = m_vTransitions;
-    m_Columns.ColourChanges(x, vTransitions);
+    // Room for a change at every row.
+    if (m_vTransitions.size() < static_cast<std::size_t>(m_nHeight)) m_vTransitions.resize(static_cast<std::size_t>(m_nHeight));
+    const int* pTransitions = m_vTransitions.data();
+    const int nCount = m_Columns.ColourChanges(x, m_vTransitions.data());
     bool bAdded = false;
-    int nCount = static_cast<int>(vTransitions.size());
     for (int i = 0; i + 6 <= nCount; ++i) {
-        if (!qr::CheckRatios(&vTransitions[i], 6)) continue;
+        if (!RunsFit(&pTransitions[i])) continue;
         if (SearchExhausted(patterns)) break;
-        if (ConfirmCandidate(x, &vTransitions[i], patterns)) bAdded = true;
+        if (ConfirmCandidate(x, &pTransitions[i], patterns)) bAdded = true;
     }
     return bAdded;
 }
