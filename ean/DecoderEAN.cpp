@@ -51,9 +51,13 @@ void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
 //    start guard behind a quiet zone, two extra lines between them.
 //  - Then all of that once more on the region along the second direction
 //    estimate, when it differs from the first.
-//  - Last, the sweep: lines across the whole frame along its rows, columns and
+//  - Then the sweep: lines across the whole frame along its rows, columns and
 //    diagonals, for codes the located region misses (small, off centre, curved, or
 //    without the texture the cells look for).
+//  - Last, for each region whose voting lines showed a start guard behind a quiet
+//    zone, those lines and lines parallel to them read group by group, for a
+//    folded or wrinkled pack whose module width changes too unevenly for any
+//    symbol frame.
 // When no attempt reads, the located region is put back, so that the repeat gate of
 // the next frame compares with the same centre whatever was tried.
 struct CDecoderEAN::CAttempt {
@@ -73,6 +77,8 @@ const CDecoderEAN::CAttempt CDecoderEAN::s_attempts[] = {
     {EEANAttempt::SecondExtraLines, ERegion::DoubledAngles, &CDecoderEAN::QuietGuardSeen,
      &CDecoderEAN::ReadExtraLines},
     {EEANAttempt::Sweep, ERegion::WholeFrame, nullptr, &CDecoderEAN::SweepLines},
+    {EEANAttempt::UnevenLines, ERegion::Located, &CDecoderEAN::QuietGuardSeenBefore, &CDecoderEAN::ReadUnevenVotingLines},
+    {EEANAttempt::SecondUnevenLines, ERegion::DoubledAngles, &CDecoderEAN::QuietGuardSeenBefore, &CDecoderEAN::ReadUnevenVotingLines},
 };
 
 bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
@@ -92,14 +98,28 @@ bool CDecoderEAN::Scan(const std::uint8_t* pFrame, int nWidth, int nHeight) {
 
 bool CDecoderEAN::ReadAttempts(const std::uint8_t* pFrame) {
     m_eLastAttempt = EEANAttempt::None;
+    for (bool& bSeen : m_bQuietGuardIn) bSeen = false;
     const CRegion located = SaveRegion();
     m_eRegion = ERegion::Located;
     m_Lines = CRegionLines();
     bool bRegionFound = true;
+    bool bEntered = true;
     for (const CAttempt& attempt : s_attempts) {
-        if (attempt.eRegion != m_eRegion) bRegionFound = EnterRegion(attempt.eRegion, pFrame);
+        // A region is entered (and, along the second direction, found) only once
+        // an attempt in it passes its gate.
+        if (attempt.eRegion != m_eRegion) {
+            m_eRegion = attempt.eRegion;
+            m_Lines = CRegionLines();
+            bRegionFound = true;
+            bEntered = false;
+        }
         if (!bRegionFound) continue;
         if (attempt.pfnGate != nullptr && !(this->*attempt.pfnGate)()) continue;
+        if (!bEntered) {
+            bEntered = true;
+            bRegionFound = EnterRegion(attempt.eRegion, pFrame, located);
+            if (!bRegionFound) continue;
+        }
         if ((this->*attempt.pfnRead)(pFrame)) {
             m_eLastAttempt = attempt.eAttempt;
             return true;
@@ -110,11 +130,11 @@ bool CDecoderEAN::ReadAttempts(const std::uint8_t* pFrame) {
 }
 
 // Moves to the lines of another region; false when it cannot be found.
-bool CDecoderEAN::EnterRegion(ERegion eRegion, const std::uint8_t* pFrame) {
+bool CDecoderEAN::EnterRegion(ERegion eRegion, const std::uint8_t* pFrame, const CRegion& located) {
     m_eRegion = eRegion;
     m_Lines = CRegionLines();
     switch (eRegion) {
-        case ERegion::Located: return true;
+        case ERegion::Located: RestoreRegion(located); return true;
         case ERegion::DoubledAngles: return RelocateByDoubledAngles(pFrame);
         case ERegion::WholeFrame: return true;
     }
@@ -143,6 +163,8 @@ const char* EANAttemptName(EEANAttempt eAttempt) {
         case EEANAttempt::SecondFramedReading: return "second direction: framed reading";
         case EEANAttempt::SecondExtraLines: return "second direction: extra lines";
         case EEANAttempt::Sweep: return "sweep";
+        case EEANAttempt::UnevenLines: return "uneven lines";
+        case EEANAttempt::SecondUnevenLines: return "second direction: uneven lines";
     }
     return "none";
 }

@@ -61,6 +61,8 @@ enum class EEANAttempt {
     SecondFramedReading,  // doubled gradient angles, when that differs from the first
     SecondExtraLines,
     Sweep,                // parallel lines across the whole frame in several directions
+    UnevenLines,          // the located lines read group by group, each on its own scale
+    SecondUnevenLines,    // the same on the region along the second direction estimate
 };
 
 // The attempt's name, for traces and tests.
@@ -200,7 +202,7 @@ private:
     std::int32_t ExactScore(int nMeasure, int nCell);
     // The percentile cut of a measure over all cells.
     std::int32_t ScorePercentile(int nMeasure);
-    bool EnterRegion(ERegion eRegion, const std::uint8_t* pFrame);
+    bool EnterRegion(ERegion eRegion, const std::uint8_t* pFrame, const CRegion& located);
     // Where the line at fOffset meets the first and the last bar of m_Code, in
     // reading order (x0, y0, x1, y1); false when it does not read the code.
     bool MeetCode(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
@@ -214,8 +216,15 @@ private:
     bool ReadFramedVotingLines(const std::uint8_t* pFrame);
     bool ReadExtraLines(const std::uint8_t* pFrame);
     bool SweepLines(const std::uint8_t* pFrame);
+    bool ReadUnevenVotingLines(const std::uint8_t* pFrame);
+    bool ReadParallelUnevenLines(const std::uint8_t* pFrame);
+    bool ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples, EANCode& code);
+    float VotingTilt(const std::vector<std::uint8_t>& vMiddle) const;
     bool LinesSampled() const { return m_Lines.bSampled; }
     bool QuietGuardSeen() const { return m_Lines.bSampled && m_Lines.bQuietGuard; }
+    // Whether the framed reading of the region's voting lines saw a start guard
+    // behind a quiet zone when the region was read before.
+    bool QuietGuardSeenBefore() const { return m_bQuietGuardIn[static_cast<int>(m_eRegion)]; }
     // The framed reading of one line: its pixel values, and where they show a start
     // guard behind a quiet zone, the same line between pixel centres and then as a
     // band of parallel lines.
@@ -247,6 +256,7 @@ private:
     ean::CSweepBuffers m_SweepBuffers;
 
     CRegionLines m_Lines;
+    bool m_bQuietGuardIn[3] = {};  // by region, for the frame being read
     ERegion m_eRegion = ERegion::Located;
     EEANAttempt m_eLastAttempt = EEANAttempt::None;
     bool m_bRepeatGate = true;

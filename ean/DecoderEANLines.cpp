@@ -175,20 +175,23 @@ const CDecoderEAN::CLeadSteps& CDecoderEAN::LeadSteps(bool bByRows, float fCentr
     return steps;
 }
 
+// The tilted lines lie half the bars' smaller reach off the middle line at the
+// ends of the middle line; L x 0.05 is half its length in pixels.
+float CDecoderEAN::VotingTilt(const std::vector<std::uint8_t>& vMiddle) const {
+    const long long nPos = std::llabs(m_nExtentPos);
+    const long long nNeg = std::llabs(m_nExtentNeg);
+    const float fExtent = static_cast<float>(nPos < nNeg ? nPos : nNeg);
+    const float fLength = static_cast<float>(vMiddle.size());
+    return static_cast<float>(std::atan(static_cast<double>((fExtent * 0.5f) / (fLength * 0.05f))));
+}
+
 bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
     m_Lines = CRegionLines();
     SampleLine(pFrame, 0.0f, vLines[0]);
     if (vLines[0].empty()) return false;
     m_Lines.bSampled = true;
-
-    // The tilted lines lie half the bars' smaller reach off the middle line at the
-    // ends of the middle line; L x 0.05 is half its length in pixels.
-    const long long nPos = std::llabs(m_nExtentPos);
-    const long long nNeg = std::llabs(m_nExtentNeg);
-    const float fExtent = static_cast<float>(nPos < nNeg ? nPos : nNeg);
-    const float fLength = static_cast<float>(vLines[0].size());
-    m_Lines.fTilt = static_cast<float>(std::atan(static_cast<double>((fExtent * 0.5f) / (fLength * 0.05f))));
+    m_Lines.fTilt = VotingTilt(vLines[0]);
     SampleLine(pFrame, m_Lines.fTilt, vLines[1]);
     for (int k = 0; k < 2; ++k) m_Lines.bRead[k] = ean::DecodeLine(vLines[k], m_Lines.codes[k], m_LineBuffers);
     // The vote asks the middle line and the first tilted one first: when they
@@ -217,7 +220,10 @@ bool CDecoderEAN::ReadFramedVotingLines(const std::uint8_t* pFrame) {
         if (!ean::CutsSymbolRuns(m_vLines[k], m_LineBuffers)) continue;
         EANCode code;
         const ean::EFramedReading eReading = ReadLineFramed(pFrame, fOffsets[k], m_vLines[k], code);
-        if (eReading != ean::EFramedReading::Nothing) m_Lines.bQuietGuard = true;
+        if (eReading != ean::EFramedReading::Nothing) {
+            m_Lines.bQuietGuard = true;
+            m_bQuietGuardIn[static_cast<int>(m_eRegion)] = true;
+        }
         if (eReading != ean::EFramedReading::Code) continue;
         m_Lines.codes[k] = code;
         m_Lines.bRead[k] = true;
@@ -410,4 +416,67 @@ void CDecoderEAN::PlaceSample(const std::uint8_t* pFrame, float fOffset, std::in
     const bool bByRows = walk.nLeadStride != 1;
     *pfX = bByRows ? fCross : fLead;
     *pfY = bByRows ? fLead : fCross;
+}
+
+// The line at fOffset cut the usual way and read group by group.
+bool CDecoderEAN::ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
+                                 EANCode& code) {
+    SampleLine(pFrame, fOffset, vSamples);
+    return ean::ExtractBarRuns(vSamples, ean::kUsualCut, m_LineBuffers) &&
+           ean::ReadUnevenRuns(m_LineBuffers.vRuns, code);
+}
+
+// The voting lines once more, read group by group: for a pack folded or wrinkled
+// so that its module width changes too unevenly for any frame. Where they give no
+// code, lines parallel to the middle one across the bars' reach, for bars whose
+// quiet zone is broken where the voting lines cross them. Two lines must agree, as
+// everywhere.
+bool CDecoderEAN::ReadUnevenVotingLines(const std::uint8_t* pFrame) {
+    std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
+    m_Lines = CRegionLines();
+    SampleLine(pFrame, 0.0f, vLines[0]);
+    if (vLines[0].empty()) return false;
+    m_Lines.bSampled = true;
+    m_Lines.fTilt = VotingTilt(vLines[0]);
+    const float fOffsets[3] = {0.0f, m_Lines.fTilt, -m_Lines.fTilt};
+    for (int k = 0; k < 3; ++k) {
+        if (k == 2 && m_Lines.bRead[0] && m_Lines.bRead[1] && m_Lines.codes[0] == m_Lines.codes[1]) break;
+        m_Lines.bRead[k] = ReadUnevenLine(pFrame, fOffsets[k], vLines[k], m_Lines.codes[k]);
+    }
+    return ean::VoteLines(m_Lines.bRead, m_Lines.codes, m_Code) || ReadParallelUnevenLines(pFrame);
+}
+
+// Lines parallel to the middle one, kParallelStep pixels apart across the bars'
+// reach either side, until kParallelVotes lines agree. A code needs two lines, and
+// no line may read another one.
+bool CDecoderEAN::ReadParallelUnevenLines(const std::uint8_t* pFrame) {
+    constexpr int kParallelStep = 8;
+    constexpr int kParallelVotes = 3;
+    float fX0, fY0, fX1, fY1;
+    PlaceSample(pFrame, 0.0f, 0, &fX0, &fY0);
+    PlaceSample(pFrame, 0.0f, 10, &fX1, &fY1);
+    // The centre moves across the line: along y for a line that leads along x.
+    const bool bShiftY = std::fabs(fX1 - fX0) >= std::fabs(fY1 - fY0);
+    const std::int32_t nReach = std::max(std::abs(m_nExtentPos), std::abs(m_nExtentNeg));
+    const std::int32_t nCenterX = m_nCenterX;
+    const std::int32_t nCenterY = m_nCenterY;
+    EANCode found;
+    int nLines = 0;
+    bool bRival = false;
+    for (std::int32_t d = kParallelStep; d <= nReach && !bRival && nLines < kParallelVotes; d += kParallelStep) {
+        for (std::int32_t nShift : {d, -d}) {
+            (bShiftY ? m_nCenterY : m_nCenterX) = (bShiftY ? nCenterY : nCenterX) + nShift;
+            if (m_nCenterX < 0 || m_nCenterX >= m_nWidth || m_nCenterY < 0 || m_nCenterY >= m_nHeight) continue;
+            EANCode code;
+            if (!ReadUnevenLine(pFrame, 0.0f, m_vExtraLine, code)) continue;
+            if (nLines > 0 && !(code == found)) bRival = true;
+            found = code;
+            ++nLines;
+        }
+    }
+    m_nCenterX = nCenterX;
+    m_nCenterY = nCenterY;
+    if (bRival || nLines < 2) return false;
+    m_Code = found;
+    return true;
 }

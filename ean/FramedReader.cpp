@@ -534,3 +534,76 @@ int FindCodeOnLine(const std::vector<std::uint8_t>& vSamples, const EANCode& cod
 }
 
 }  // namespace ean
+
+namespace ean {
+namespace {
+
+// The module width a group of seven modules gives.
+float GroupModule(const EANRun* pGroup) {
+    long long nLength = 0;
+    for (int k = 0; k < kRunsPerDigit; ++k) nLength += pGroup[k].length;
+    return static_cast<float>(nLength) / static_cast<float>(kModulesPerDigit);
+}
+
+// Whether the 59 dark-led runs from pRuns[0] on have a symbol's layout where the
+// module width follows no line: each guard fits the module of the groups beside
+// it, and the quiet zones are wide against the module of the group next to them.
+bool FitsUnevenFrame(const EANRun* pRuns) {
+    const float fFirst = GroupModule(pRuns + GroupStart(0));
+    const float fLast = GroupModule(pRuns + GroupStart(2 * kDigitsPerHalf - 1));
+    const float fCentre =
+        (GroupModule(pRuns + GroupStart(kDigitsPerHalf - 1)) + GroupModule(pRuns + GroupStart(kDigitsPerHalf))) / 2.0f;
+    if (!(fFirst > 0.0f) || !(fLast > 0.0f)) return false;
+    if (Modules(pRuns[-1].length, fFirst) < kMinQuietModules) return false;
+    if (Modules(pRuns[kSymbolRuns].length, fLast) < kMinQuietModules) return false;
+    for (int k = 0; k < kGuardRuns; ++k)
+        if (!IsGuardElement(pRuns[k], fFirst) || !IsGuardElement(pRuns[kEndGuard + k], fLast)) return false;
+    for (int k = 0; k < kCentreGuardRuns; ++k)
+        if (!IsGuardElement(pRuns[kCentreGuard + k], fCentre)) return false;
+    return true;
+}
+
+// Every group of the frame at nGuard matched clearly on its own scale, in line
+// order as ReadFramedDigitsAgainst takes them; false when one does not match.
+bool ReadUnevenDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBackward, CDigits& digits) {
+    for (int nGroup = 0; nGroup < 2 * kDigitsPerHalf; ++nGroup) {
+        const int nFirst = nGuard + GroupStart(nGroup);
+        const EANRun* pFirst = &vRuns[bBackward ? nFirst + kRunsPerDigit - 1 : nFirst];
+        const bool bLeft = (nGroup < kDigitsPerHalf) != bBackward;
+        const int nPattern = MatchScaledDigit(pFirst, bBackward ? -1 : 1, bLeft);
+        if (nPattern < 0) return false;
+        digits[bBackward ? 2 * kDigitsPerHalf - nGroup : nGroup + 1] = nPattern;
+    }
+    return true;
+}
+
+// The code of the frame at nGuard in exactly one direction.
+bool ReadUnevenFrame(const std::vector<EANRun>& vRuns, int nGuard, EANCode& code) {
+    int nValid = 0;
+    for (bool bBackward : {false, true}) {
+        CDigits digits = {};
+        EANCode candidate;
+        if (ReadUnevenDigits(vRuns, nGuard, bBackward, digits) && CheckAndCompose(digits, candidate)) {
+            code = candidate;
+            ++nValid;
+        }
+    }
+    return nValid == 1;
+}
+
+}  // namespace
+
+bool ReadUnevenRuns(std::vector<EANRun>& vRuns, EANCode& code) {
+    const long long nRuns = static_cast<long long>(vRuns.size());
+    for (int nTurn = 0; nTurn < 2; ++nTurn) {
+        for (long long i = 1; i + kSymbolRuns < nRuns; ++i) {
+            if (vRuns[i].colour != kDark || !FitsUnevenFrame(&vRuns[i])) continue;
+            if (ReadUnevenFrame(vRuns, static_cast<int>(i), code)) return true;
+        }
+        // A light-on-dark symbol is read the same way with the colours turned over.
+        TurnOver(vRuns);
+    }
+    return false;
+}
+
+}  // namespace ean

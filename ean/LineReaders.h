@@ -120,6 +120,13 @@ EClarity ReadFramedDigits(const std::vector<EANRun>& vRuns, int nGuard, bool bBa
 // clearly. bLeft allows the even set.
 int MatchScaledDigit(const EANRun* pGroup, int nStep, bool bLeft);
 
+// ---- The group-by-group reading ----
+// For lines across a wrinkled or folded pack, whose module width changes too
+// unevenly for a frame: each guard is checked against the groups beside it alone,
+// and every group is matched clearly on its own scale, in exactly one direction.
+// Runs turned over for a light-on-dark symbol are left that way.
+bool ReadUnevenRuns(std::vector<EANRun>& vRuns, EANCode& code);
+
 // ---- Where a code lies on a line ----
 
 // The first run of the symbol that holds code on the line, read as written (the

@@ -555,3 +555,88 @@ TEST(EANFramedReading, FramesFollowPerspectiveAndDigitsInkSpreadAndBlur) {
     std::vector<EANRun> vFar = DistortedRuns(strModules, 1.5f, 0.0f, 0.0f);
     EXPECT_EQ(ean::FindFramedGuard(vFar, 1), -1);
 }
+
+namespace {
+
+// Runs of a code on a folded or wrinkled pack: each digit group drawn at its own
+// module width (kModule times its factor), each guard at the mean of the groups
+// beside it, with quiet zones of ten modules.
+std::vector<EANRun> FoldedRuns(const std::string& strModules, const float (&fFactors)[12], bool bInverted = false) {
+    constexpr float kModule = 30.0f;  // samples
+    auto FactorAt = [&](int nModule) {
+        if (nModule < 3) return fFactors[0];
+        if (nModule >= 92) return fFactors[11];
+        if (nModule >= 45 && nModule < 50) return (fFactors[5] + fFactors[6]) / 2.0f;
+        const int nGroup = nModule < 45 ? (nModule - 3) / 7 : 6 + (nModule - 50) / 7;
+        return fFactors[nGroup];
+    };
+    std::vector<int> vLengths{static_cast<int>(10 * kModule * fFactors[0])};
+    for (std::size_t i = 0; i < strModules.size();) {
+        std::size_t j = i;
+        float fLength = 0.0f;
+        while (j < strModules.size() && strModules[j] == strModules[i]) fLength += kModule * FactorAt(static_cast<int>(j++));
+        vLengths.push_back(static_cast<int>(fLength + 0.5f));
+        i = j;
+    }
+    vLengths.push_back(static_cast<int>(10 * kModule * fFactors[11]));
+    std::vector<EANRun> vRuns = RunsOf(vLengths);
+    if (bInverted) ean::TurnOver(vRuns);
+    return vRuns;
+}
+
+constexpr float kFolds[12] = {1.2f, 0.75f, 1.3f, 0.8f, 1.25f, 0.7f, 1.3f, 0.8f, 0.65f, 1.2f, 0.9f, 1.35f};
+
+}  // namespace
+
+// A pack folded so that neighbouring digits differ by half their width fits no
+// symbol frame; read group by group, every way round, it gives its code.
+TEST(EANUnevenReading, FoldedPacksReadGroupByGroup) {
+    const std::string strModules = EANModules("4006381333931");
+    for (bool bReversed : {false, true}) {
+        for (bool bInverted : {false, true}) {
+            SCOPED_TRACE(std::string(bReversed ? "reversed" : "forward") + (bInverted ? ", light on dark" : ""));
+            std::vector<EANRun> vRuns = FoldedRuns(strModules, kFolds, bInverted);
+            if (bReversed) std::reverse(vRuns.begin(), vRuns.end());
+            EANCode code;
+            std::vector<EANRun> vFramed = vRuns;
+            EXPECT_EQ(ean::ReadFramedRuns(vFramed, ean::EClarity::Plain, code), ean::EClarity::None);
+            ASSERT_TRUE(ean::ReadUnevenRuns(vRuns, code));
+            EXPECT_EQ(code, (EANCode{4006381, 333931}));
+        }
+    }
+}
+
+// What keeps texture and misreadings out: the check digit, quiet zones, guards that
+// fit the groups beside them, and every group matching clearly.
+TEST(EANUnevenReading, ChecksStillHold) {
+    constexpr int kModule = 30;
+    struct Case {
+        const char* pszName;
+        const char* pszDigits;
+        int nRun;     // run index to change (0: none); run 1 is the first bar
+        int nLength;  // its new length
+    };
+    static const Case s_cases[] = {
+        {"intact", "4006381333931", 0, 0},
+        {"wrong check digit", "4006381333932", 0, 0},
+        {"quiet zone before of four modules", "4006381333931", 0, 4 * kModule},
+        {"centre guard bar of two and a half modules", "4006381333931", 29, 5 * kModule / 2},
+        {"end guard space of two of its modules", "4006381333931", 58, 2 * kModule * 135 / 100},
+        {"a group halfway between two patterns", "4006381333931", 5, 0},
+    };
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<EANRun> vRuns = FoldedRuns(EANModules(c.pszDigits), kFolds);
+        if (c.nRun == 5) {
+            // The first group's second and third runs (4 and 5) shared half and half.
+            const int nSum = vRuns[4].length + vRuns[5].length;
+            vRuns[4].length = nSum / 2;
+            vRuns[5].length = nSum - nSum / 2;
+        } else if (c.nLength > 0) {
+            vRuns[c.nRun].length = c.nLength;
+        }
+        EANCode code;
+        const bool bIntact = c.nRun == 0 && c.nLength == 0 && std::string(c.pszDigits) == "4006381333931";
+        EXPECT_EQ(ean::ReadUnevenRuns(vRuns, code), bIntact);
+    }
+}

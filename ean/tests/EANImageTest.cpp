@@ -340,6 +340,69 @@ TEST(EANScan, ExtraLinesReadPastStreaksOnTheVotingLines) {
     EXPECT_EQ(decoder.m_Code, (EANCode{5901234, 123457}));
 }
 
+// A folded pack, upright: each digit group drawn at its own module width, the
+// guards at that of the groups beside them, on a light label with a little noise.
+// bMarked puts a dark mark in the right quiet zone across the middle of the bars,
+// where the voting lines cross them.
+std::vector<std::uint8_t> FoldedFrame(const std::string& strModules, int nWidth, int nHeight, bool bMarked) {
+    static constexpr float kFolds[12] = {1.2f, 0.75f, 1.3f, 0.8f, 1.25f, 0.7f, 1.3f, 0.8f, 0.65f, 1.2f, 0.9f, 1.35f};
+    constexpr float kModule = 2.5f;  // pixels
+    auto FactorAt = [&](int nModule) {
+        if (nModule < 3) return kFolds[0];
+        if (nModule >= 92) return kFolds[11];
+        if (nModule >= 45 && nModule < 50) return (kFolds[5] + kFolds[6]) / 2.0f;
+        return kFolds[nModule < 45 ? (nModule - 3) / 7 : 6 + (nModule - 50) / 7];
+    };
+    // Where each module begins, in pixels from the first bar.
+    std::vector<float> vEdges{0.0f};
+    for (int m = 0; m < 95; ++m) vEdges.push_back(vEdges.back() + kModule * FactorAt(m));
+    const float fLeft = (static_cast<float>(nWidth) - vEdges.back()) / 2.0f;
+    const int nTop = nHeight / 2 - 50;
+    const int nBottom = nHeight / 2 + 50;
+    std::vector<std::uint8_t> vRow(static_cast<std::size_t>(nWidth), 210);
+    for (int x = 0; x < nWidth; ++x) {
+        int nSum = 0;
+        for (int k = 0; k < 4; ++k) {
+            const float fAt = static_cast<float>(x) + (k + 0.5f) / 4.0f - fLeft;
+            const auto it = std::upper_bound(vEdges.begin(), vEdges.end(), fAt);
+            const long nModule = static_cast<long>(it - vEdges.begin()) - 1;
+            nSum += nModule >= 0 && nModule < 95 && strModules[static_cast<std::size_t>(nModule)] == '1' ? 40 : 210;
+        }
+        vRow[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(nSum / 4);
+    }
+    std::vector<std::uint8_t> vFrame(static_cast<std::size_t>(nWidth) * nHeight, 210);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-3, 3);
+    for (int y = 0; y < nHeight; ++y) {
+        for (int x = 0; x < nWidth; ++x) {
+            int v = y >= nTop && y < nBottom ? vRow[static_cast<std::size_t>(x)] : 210;
+            const float fEnd = fLeft + vEdges.back();
+            if (bMarked && y >= nHeight / 2 - 20 && y < nHeight / 2 + 20 && x >= fEnd + 6.0f && x < fEnd + 26.0f) v = 40;
+            vFrame[static_cast<std::size_t>(y) * nWidth + x] = static_cast<std::uint8_t>(v + noise(random));
+        }
+    }
+    return vFrame;
+}
+
+// Neighbouring digits of a folded pack differ by half their width: no symbol frame
+// fits, and the located lines read group by group give the code, with a mark
+// beside the bars where the voting lines cross them too (lines parallel to them
+// read it then). A wrong check digit still gives nothing.
+TEST(EANScan, FoldedPacksReadGroupByGroup) {
+    for (bool bMarked : {false, true}) {
+        SCOPED_TRACE(bMarked ? "marked" : "clean");
+        const std::vector<std::uint8_t> vFrame = FoldedFrame(EANModules("4006381333931"), 400, 240, bMarked);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(decoder.Scan(vFrame.data(), 400, 240));
+        EXPECT_EQ(decoder.m_Code, (EANCode{4006381, 333931}));
+        EXPECT_TRUE(decoder.LastAttempt() == EEANAttempt::UnevenLines ||
+                    decoder.LastAttempt() == EEANAttempt::SecondUnevenLines)
+            << EANAttemptName(decoder.LastAttempt());
+        const std::vector<std::uint8_t> vWrong = FoldedFrame(EANModules("4006381333932"), 400, 240, bMarked);
+        EXPECT_FALSE(decoder.Scan(vWrong.data(), 400, 240));
+    }
+}
+
 class CTextCatcher : public IEANResultSink {
 public:
     void HandleEANText(const char16_t* pszText) override { m_strText.assign(pszText); }

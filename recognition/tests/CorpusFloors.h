@@ -37,7 +37,7 @@ inline constexpr CSetFloor s_CorpusFloors[] = {
     {"real-dev", "real-qr-6-zxing", 8},
     {"real-dev", "real-qr-7", 0},
     {"real-dev", "real-ean13-1", 6},
-    {"real-dev", "real-ean13-1-zxing", 15},
+    {"real-dev", "real-ean13-1-zxing", 16},
     {"real-dev", "real-ean13-2", 7},
     {"real-dev", "real-ean13-2-zxing", 12},
     {"real-dev", "real-ean13-3", 4},
