@@ -220,6 +220,7 @@ private:
     bool ReadParallelUnevenLines(const std::uint8_t* pFrame);
     bool ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples, EANCode& code);
     float VotingTilt(const std::vector<std::uint8_t>& vMiddle) const;
+    bool SampleMiddleLine(const std::uint8_t* pFrame);
     bool LinesSampled() const { return m_Lines.bSampled; }
     bool QuietGuardSeen() const { return m_Lines.bSampled && m_Lines.bQuietGuard; }
     // Whether the framed reading of the region's voting lines saw a start guard

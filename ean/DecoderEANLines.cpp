@@ -185,13 +185,20 @@ float CDecoderEAN::VotingTilt(const std::vector<std::uint8_t>& vMiddle) const {
     return static_cast<float>(std::atan(static_cast<double>((fExtent * 0.5f) / (fLength * 0.05f))));
 }
 
+// Starts the region's voting lines afresh: the middle line sampled and the tilt of
+// the other two; false when the middle line holds no samples.
+bool CDecoderEAN::SampleMiddleLine(const std::uint8_t* pFrame) {
+    m_Lines = CRegionLines();
+    SampleLine(pFrame, 0.0f, m_vLines[0]);
+    if (m_vLines[0].empty()) return false;
+    m_Lines.bSampled = true;
+    m_Lines.fTilt = VotingTilt(m_vLines[0]);
+    return true;
+}
+
 bool CDecoderEAN::DecodeRegion(const std::uint8_t* pFrame) {
     std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
-    m_Lines = CRegionLines();
-    SampleLine(pFrame, 0.0f, vLines[0]);
-    if (vLines[0].empty()) return false;
-    m_Lines.bSampled = true;
-    m_Lines.fTilt = VotingTilt(vLines[0]);
+    if (!SampleMiddleLine(pFrame)) return false;
     SampleLine(pFrame, m_Lines.fTilt, vLines[1]);
     for (int k = 0; k < 2; ++k) m_Lines.bRead[k] = ean::DecodeLine(vLines[k], m_Lines.codes[k], m_LineBuffers);
     // The vote asks the middle line and the first tilted one first: when they
@@ -433,11 +440,7 @@ bool CDecoderEAN::ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std:
 // everywhere.
 bool CDecoderEAN::ReadUnevenVotingLines(const std::uint8_t* pFrame) {
     std::vector<std::uint8_t>(&vLines)[3] = m_vLines;
-    m_Lines = CRegionLines();
-    SampleLine(pFrame, 0.0f, vLines[0]);
-    if (vLines[0].empty()) return false;
-    m_Lines.bSampled = true;
-    m_Lines.fTilt = VotingTilt(vLines[0]);
+    if (!SampleMiddleLine(pFrame)) return false;
     const float fOffsets[3] = {0.0f, m_Lines.fTilt, -m_Lines.fTilt};
     for (int k = 0; k < 3; ++k) {
         if (k == 2 && m_Lines.bRead[0] && m_Lines.bRead[1] && m_Lines.codes[0] == m_Lines.codes[1]) break;
