@@ -192,6 +192,26 @@ int LineRange(const CPixelLine& line) {
     return (nHigh - nLow) << kRangeBinShift;
 }
 
+// The pixel from pixel i on at which the line turns: where it lies more than
+// nContrast beyond the candidate extreme, which moves on to every pixel past it.
+// Rising, the candidate is the highest pixel since the turn before; falling, the
+// lowest: a falling line is read with its grey levels flipped (nFlip 255), so that
+// one loop follows both. The first of equal pixels stays the candidate. The loop
+// body has no branch but the turn, which the line takes once per extreme.
+int FollowSwing(const std::uint8_t* p, int n, int i, int nContrast, int nFlip, EANExtremum& candidate) {
+    int nBest = candidate.brightness ^ nFlip;
+    int nBestAt = candidate.position;
+    for (; i < n; ++i) {
+        const int v = p[i] ^ nFlip;
+        const bool bHigher = v > nBest;
+        nBestAt = bHigher ? i : nBestAt;
+        nBest = bHigher ? v : nBest;
+        if (nBest - v > nContrast) break;
+    }
+    candidate = {nBestAt, nBest ^ nFlip};
+    return i;
+}
+
 // Alternating extremes of the line: a maximum is taken once the line has fallen
 // more than nContrast below it, a minimum once it has risen as far above it.
 void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtremum>& vExtrema) {
@@ -210,40 +230,18 @@ void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtre
     if (high.brightness - low.brightness <= nContrast) return;
     bool bRising = low.position < high.position;
     vExtrema.push_back(bRising ? low : high);
-    int nPosition = bRising ? high.position : low.position;
-    int nValue = bRising ? high.brightness : low.brightness;
-    // Rising, the candidate is the highest point since the last minimum, until the
-    // line falls far enough below it; falling, the other way round.
+    EANExtremum candidate = bRising ? high : low;
+    // From each turn on, the pixel where the line turned is the first candidate
+    // of the swing the other way.
     while (i < n) {
-        if (bRising) {
-            for (; i < n; ++i) {
-                const int v = p[i];
-                if (v > nValue) {
-                    nValue = v;
-                    nPosition = i;
-                } else if (nValue - v > nContrast) {
-                    break;
-                }
-            }
-        } else {
-            for (; i < n; ++i) {
-                const int v = p[i];
-                if (v < nValue) {
-                    nValue = v;
-                    nPosition = i;
-                } else if (v - nValue > nContrast) {
-                    break;
-                }
-            }
-        }
+        i = FollowSwing(p, n, i, nContrast, bRising ? 0 : 255, candidate);
         if (i == n) break;
-        vExtrema.push_back({nPosition, nValue});
-        nPosition = i;
-        nValue = p[i];
+        vExtrema.push_back(candidate);
+        candidate = {i, p[i]};
         bRising = !bRising;
         ++i;
     }
-    vExtrema.push_back({nPosition, nValue});
+    vExtrema.push_back(candidate);
 }
 
 // Pixel k stands at position k along the line.
@@ -253,14 +251,15 @@ void FindEdgeExtrema(const CPixelLine& line, int nContrast, std::vector<EANExtre
 float SteepestEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
     const std::uint8_t* p = line.pFirst;
     auto Step = [&](int k) { return std::abs(p[k + 1] - p[k]); };
+    // The first of equal steps; chosen without a branch, as steps of noise and of
+    // blurred edges are alike.
     int nBest = a.position;
     int nBestStep = Step(nBest);
     for (int k = a.position + 1; k < b.position; ++k) {
         const int nStep = Step(k);
-        if (nStep > nBestStep) {
-            nBestStep = nStep;
-            nBest = k;
-        }
+        const bool bSteeper = nStep > nBestStep;
+        nBest = bSteeper ? k : nBest;
+        nBestStep = bSteeper ? nStep : nBestStep;
     }
     const float fBest = static_cast<float>(nBestStep);
     const float fLeft = nBest > a.position ? static_cast<float>(Step(nBest - 1)) : 0.0f;
@@ -272,11 +271,13 @@ float SteepestEdge(const CPixelLine& line, const EANExtremum& a, const EANExtrem
 
 // Where the line crosses halfway between two neighbouring extremes, between pixels.
 float HalfwayEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremum& b) {
-    const float fLevel = 0.5f * static_cast<float>(a.brightness + b.brightness);
+    // The crossing is sought at twice the scale, in whole numbers: a pixel lies
+    // at or beyond the level where 2 v - (a + b) changes its sign.
+    const int nLevel2 = a.brightness + b.brightness;
     for (int k = a.position; k < b.position; ++k) {
-        const float f0 = static_cast<float>(line[k]);
-        const float f1 = static_cast<float>(line[k + 1]);
-        if ((f0 - fLevel) * (f1 - fLevel) <= 0.0f && f0 != f1) return static_cast<float>(k) + (f0 - fLevel) / (f0 - f1);
+        const int n0 = 2 * line[k] - nLevel2;
+        const int n1 = 2 * line[k + 1] - nLevel2;
+        if (n0 * n1 <= 0 && n0 != n1) return static_cast<float>(k) + static_cast<float>(n0) / static_cast<float>(n0 - n1);
     }
     return 0.5f * static_cast<float>(a.position + b.position);
 }
@@ -286,10 +287,11 @@ float HalfwayEdge(const CPixelLine& line, const EANExtremum& a, const EANExtremu
 // reach to the ends of the line.
 void PlaceEdges(const CPixelLine& line, EEdgePlacement ePlacement, const std::vector<EANExtremum>& vExtrema,
                 std::vector<EANRun>& vRuns) {
-    vRuns.clear();
+    vRuns.resize(vExtrema.size());
     if (vExtrema.empty()) return;
     const bool bFirstLight = vExtrema.size() < 2 || vExtrema[0].brightness > vExtrema[1].brightness;
     std::int32_t nStart = 0;
+    EANRun* pRun = vRuns.data();
     for (std::size_t e = 0; e < vExtrema.size(); ++e) {
         float fEnd = static_cast<float>(line.nCount);
         if (e + 1 < vExtrema.size())
@@ -297,7 +299,7 @@ void PlaceEdges(const CPixelLine& line, EEdgePlacement ePlacement, const std::ve
                                                           : HalfwayEdge(line, vExtrema[e], vExtrema[e + 1]);
         const std::int32_t nEnd = std::max(nStart + 1, static_cast<std::int32_t>(fEnd * kEdgeUnitsPerPixel + 0.5f));
         const bool bLight = (e % 2 == 0) == bFirstLight;
-        vRuns.push_back({nStart, nEnd - nStart, bLight ? kLight : kDark});
+        *pRun++ = {nStart, nEnd - nStart, bLight ? kLight : kDark};
         nStart = nEnd;
     }
 }

@@ -411,7 +411,7 @@ bool ShowsQuietGuard(const std::vector<EANRun>& vRuns) {
     for (long long i = 1; i + kGuardRuns < nRuns; ++i) {
         const float fModule = static_cast<float>(vRuns[i].length + vRuns[i + 1].length + vRuns[i + 2].length) /
                               static_cast<float>(kGuardRuns);
-        if (FitsGuardTightly(&vRuns[i]) && Modules(vRuns[i - 1].length, fModule) >= kHintQuietModules) return true;
+        if (Modules(vRuns[i - 1].length, fModule) >= kHintQuietModules && FitsGuardTightly(&vRuns[i])) return true;
     }
     return false;
 }
@@ -425,7 +425,8 @@ int FindFramedGuard(const std::vector<EANRun>& vRuns, int nFrom) {
     const long long nRuns = static_cast<long long>(vRuns.size());
     // A run before the guard (quiet zone), the symbol, and a run behind it.
     for (long long i = nFrom < 1 ? 1 : nFrom; i + kSymbolRuns < nRuns; ++i)
-        if (FitsGuardTightly(&vRuns[i]) && QuietEnoughBefore(&vRuns[i]) && FitsSymbolFrame(&vRuns[i]))
+        // The quiet zone first: of these tests the one that passes least often.
+        if (QuietEnoughBefore(&vRuns[i]) && FitsGuardTightly(&vRuns[i]) && FitsSymbolFrame(&vRuns[i]))
             return static_cast<int>(i);
     return -1;
 }
