@@ -2,9 +2,12 @@
 // zxing-cpp reading EAN-13 / UPC-A from the same frames in the same run. The closing
 // table gives zxing-cpp's time over ours for each frame.
 //
-// Frames with a barcode come from the synthetic corpus (the first frame of the size
-// that both readers decode); frames without one are corpus negatives, or a
-// generated texture when the corpus is not there.
+// Frames with a barcode come from the synthetic corpus: code:1 is the first frame of
+// the size that both readers decode, code:2 every easy frame of the size that both
+// decode, read in turn, so that its figure is the mean over them (the peer stops at
+// the first row that reads, which makes one frame say little about the others).
+// Frames without one are corpus negatives, or a generated texture when the corpus
+// is not there.
 
 #include <benchmark/benchmark.h>
 
@@ -55,16 +58,16 @@ CLuminanceImage DrawnFrame(int nWidth, int nHeight, bool bWithCode) {
     return image;
 }
 
-// The first corpus frame of the size in the set that fits (both readers decode a
-// code frame; a negative is taken as it is), read once.
-const CLuminanceImage& Frame(int nWidth, int nHeight, bool bWithCode) {
-    static std::map<std::string, CLuminanceImage> s_frames;
+// The corpus frames of the size in the set that fits (both readers decode a code
+// frame; a negative is taken as it is), read once: all of them, or only the first.
+const std::vector<CLuminanceImage>& Frames(int nWidth, int nHeight, bool bWithCode, bool bAll) {
+    static std::map<std::string, std::vector<CLuminanceImage>> s_frames;
     const std::string strSize = std::to_string(nWidth) + "x" + std::to_string(nHeight);
-    const std::string strKey = strSize + (bWithCode ? "+" : "-");
+    const std::string strKey = strSize + (bWithCode ? "+" : "-") + (bAll ? "*" : "1");
     auto it = s_frames.find(strKey);
     if (it != s_frames.end()) return it->second;
 
-    CLuminanceImage chosen = DrawnFrame(nWidth, nHeight, bWithCode);
+    std::vector<CLuminanceImage> vChosen;
     const std::string strDir = SharedDir() + "/corpus/synthetic";
     std::vector<CCorpusEntry> vEntries;
     std::string strError;
@@ -75,42 +78,57 @@ const CLuminanceImage& Frame(int nWidth, int nHeight, bool bWithCode) {
             if (!LoadLuminanceImage(strDir + "/" + entry.m_strFile, &loaded, strError)) continue;
             if (loaded.m_nWidth != nWidth || loaded.m_nHeight != nHeight) continue;
             if (bWithCode && !(OursReads(loaded) && PeerReads(loaded))) continue;
-            chosen = std::move(loaded);
-            break;
+            vChosen.push_back(std::move(loaded));
+            if (!bAll) break;
         }
     }
-    return s_frames.emplace(strKey, std::move(chosen)).first->second;
+    if (vChosen.empty()) vChosen.push_back(DrawnFrame(nWidth, nHeight, bWithCode));
+    return s_frames.emplace(strKey, std::move(vChosen)).first->second;
+}
+
+// The frames of a run: code 0 a negative, 1 the first code frame, 2 all of them.
+const std::vector<CLuminanceImage>& FramesOf(const benchmark::State& state) {
+    return Frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0,
+                  state.range(2) == 2);
+}
+
+// Reads the frames in turn, one per iteration; "read" counts the share that read.
+template <typename FRead>
+void RunOverFrames(benchmark::State& state, FRead read) {
+    const std::vector<CLuminanceImage>& vFrames = FramesOf(state);
+    std::size_t nNext = 0;
+    long long nRead = 0;
+    long long nDone = 0;
+    for (auto _ : state) {
+        const bool bRead = read(vFrames[nNext]);
+        benchmark::DoNotOptimize(bRead);
+        nRead += bRead ? 1 : 0;
+        ++nDone;
+        nNext = (nNext + 1) % vFrames.size();
+    }
+    state.counters["read"] = nDone > 0 ? static_cast<double>(nRead) / static_cast<double>(nDone) : 0.0;
+    state.counters["frames"] = static_cast<double>(vFrames.size());
 }
 
 void BM_Ours(benchmark::State& state) {
-    const CLuminanceImage& image = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                         state.range(2) != 0);
     CDecoderEAN decoder;
     decoder.SetRepeatGate(false);
-    bool bRead = false;
-    for (auto _ : state) {
-        bRead = decoder.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight);
-        benchmark::DoNotOptimize(bRead);
-    }
-    state.counters["read"] = bRead ? 1 : 0;
+    RunOverFrames(state, [&](const CLuminanceImage& image) {
+        return decoder.Scan(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight);
+    });
 }
 
 void BM_ZXing(benchmark::State& state) {
-    const CLuminanceImage& image = Frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                         state.range(2) != 0);
     const ZXing::DecodeHints hints = EANHints();
-    const ZXing::ImageView view(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, ZXing::ImageFormat::Lum);
-    bool bRead = false;
-    for (auto _ : state) {
-        bRead = ZXing::ReadBarcode(view, hints).isValid();
-        benchmark::DoNotOptimize(bRead);
-    }
-    state.counters["read"] = bRead ? 1 : 0;
+    RunOverFrames(state, [&](const CLuminanceImage& image) {
+        const ZXing::ImageView view(image.m_vPixels.data(), image.m_nWidth, image.m_nHeight, ZXing::ImageFormat::Lum);
+        return ZXing::ReadBarcode(view, hints).isValid();
+    });
 }
 
 void Frames(benchmark::internal::Benchmark* pBenchmark) {
     pBenchmark->ArgNames({"w", "h", "code"});
-    for (int nCode : {1, 0}) {
+    for (int nCode : {1, 2, 0}) {
         pBenchmark->Args({320, 240, nCode});
         pBenchmark->Args({640, 480, nCode});
     }

@@ -13,31 +13,56 @@ constexpr int kUsualWindow = 2 * kUsualCut.nSmoothRadius + 1;
 constexpr std::int32_t kMinContrast = 32;
 
 // The line smoothed with a box of 2 nRadius + 1 samples; the first and last nRadius
-// samples keep their values. The line holds at least one window. The usual windows
-// divide by a constant, which the compiler turns into a multiplication.
+// samples keep their values. The line holds at least one window. The box sums are
+// put together from sums of 1, 2, 4, 8 and 16 samples, each a pass of vector code
+// over the line (16 bits hold a sum of 21 grey levels), and divided by a
+// constant, which the compiler turns into a multiplication.
 template <int kRadius>
-void SmoothWithin(const std::uint8_t* pSamples, int n, std::int32_t* pSmooth) {
+void SmoothWithin(const std::uint8_t* __restrict pSamples, int n, std::int32_t* __restrict pSmooth,
+                  std::uint16_t* __restrict pPartial, std::uint16_t* __restrict pBox) {
     constexpr int kWindow = 2 * kRadius + 1;
+    if constexpr (kWindow == 1) {
+        for (int c = 0; c < n; ++c) pSmooth[c] = pSamples[c];
+        return;
+    }
     for (int k = 0; k < kRadius; ++k) {
         pSmooth[k] = pSamples[k];
         pSmooth[n - 1 - k] = pSamples[n - 1 - k];
     }
-    std::int32_t nSum = 0;
-    for (int k = 0; k < kWindow; ++k) nSum += pSamples[k];
-    for (int c = kRadius; c <= n - kRadius - 1; ++c) {
-        pSmooth[c] = nSum / kWindow;
-        if (c + kRadius + 1 < n) nSum += pSamples[c + kRadius + 1] - pSamples[c - kRadius];
+    // Box c holds samples c .. c + kWindow - 1, for c = 0 .. n - kWindow.
+    const int nBoxes = n - kWindow + 1;
+    // pPartial[c]: the sum of nPart samples from c on; the box sums the parts of the
+    // window's binary digits, one after the other from nOffset on.
+    for (int c = 0; c < n; ++c) pPartial[c] = pSamples[c];
+    for (int c = 0; c < nBoxes; ++c) pBox[c] = 0;
+    int nOffset = 0;
+    for (int nPart = 1; nPart <= kWindow; nPart *= 2) {
+        if ((kWindow & nPart) != 0) {
+            for (int c = 0; c < nBoxes; ++c) pBox[c] = static_cast<std::uint16_t>(pBox[c] + pPartial[c + nOffset]);
+            nOffset += nPart;
+        }
+        if (2 * nPart > kWindow) break;
+        for (int c = 0; c + 2 * nPart <= n; ++c)
+            pPartial[c] = static_cast<std::uint16_t>(pPartial[c] + pPartial[c + nPart]);
     }
+    for (int c = 0; c < nBoxes; ++c) pSmooth[c + kRadius] = pBox[c] / kWindow;
 }
 
-void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, std::vector<std::int32_t>& vSmooth) {
+void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, EANLineBuffers& buffers) {
     const int n = static_cast<int>(vSamples.size());
+    std::vector<std::int32_t>& vSmooth = buffers.vSmooth;
     vSmooth.resize(static_cast<std::size_t>(n));
+    if (buffers.vBoxParts.size() < static_cast<std::size_t>(n)) {
+        buffers.vBoxParts.resize(static_cast<std::size_t>(n));
+        buffers.vBoxSums.resize(static_cast<std::size_t>(n));
+    }
+    std::uint16_t* pParts = buffers.vBoxParts.data();
+    std::uint16_t* pBoxes = buffers.vBoxSums.data();
     switch (nRadius) {
-        case 0: SmoothWithin<0>(vSamples.data(), n, vSmooth.data()); return;
-        case 4: SmoothWithin<4>(vSamples.data(), n, vSmooth.data()); return;
-        case 7: SmoothWithin<7>(vSamples.data(), n, vSmooth.data()); return;
-        case 10: SmoothWithin<10>(vSamples.data(), n, vSmooth.data()); return;
+        case 0: SmoothWithin<0>(vSamples.data(), n, vSmooth.data(), pParts, pBoxes); return;
+        case 4: SmoothWithin<4>(vSamples.data(), n, vSmooth.data(), pParts, pBoxes); return;
+        case 7: SmoothWithin<7>(vSamples.data(), n, vSmooth.data(), pParts, pBoxes); return;
+        case 10: SmoothWithin<10>(vSamples.data(), n, vSmooth.data(), pParts, pBoxes); return;
         default: break;
     }
     const int nWindow = 2 * nRadius + 1;
@@ -383,7 +408,7 @@ bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cu
     if (n < kUsualWindow || cut.nSmoothRadius < 0 || cut.nSmoothRadius > kUsualCut.nSmoothRadius ||
         cut.nEnvelope < 0)
         return false;
-    Smooth(vSamples, cut.nSmoothRadius, buffers.vSmooth);
+    Smooth(vSamples, cut.nSmoothRadius, buffers);
     FindExtrema(buffers.vSmooth, buffers.vExtrema);
     TrimWeakEnds(buffers.vExtrema);
     MergeExtrema(buffers.vExtrema);

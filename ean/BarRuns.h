@@ -28,6 +28,9 @@ struct EANLineBuffers {
     int nLineRange = 0;                 // of its grey levels
     std::vector<std::int32_t> vSmooth;
     std::vector<EANExtremum> vExtrema;
+    // Partial and whole box sums of the smoothing; they only grow.
+    std::vector<std::uint16_t> vBoxParts;
+    std::vector<std::uint16_t> vBoxSums;
     std::vector<EANRun> vRuns;
 };
 

@@ -93,11 +93,17 @@ struct LineWalk {
         const std::ptrdiff_t* pOffsets = vOffsets.data();
         const float fLimit = static_cast<float>(nCrossLimit);
         const std::ptrdiff_t nStride = static_cast<std::ptrdiff_t>(nCrossStride);
+        // The walk's fields held in locals: a store of a byte could change any of
+        // them, as far as the compiler knows, and they would be read anew each time.
+        const std::uint8_t* const pPixels = pFrame;
+        const float fLead0 = fLeadCentre;
+        const float fCross0 = fCrossCentre;
+        const float fStep = fSlope;
         std::size_t k = 0;
         for (; k < nPoints; ++k) {
-            const float fCross = (pLeads[k] - fLeadCentre) * fSlope + fCrossCentre;
+            const float fCross = (pLeads[k] - fLead0) * fStep + fCross0;
             if (!(fCross > -1.0f) || !(fCross < fLimit)) break;
-            pOut[k] = pFrame[pOffsets[k] + static_cast<std::ptrdiff_t>(static_cast<int>(fCross)) * nStride];
+            pOut[k] = pPixels[pOffsets[k] + static_cast<std::ptrdiff_t>(static_cast<int>(fCross)) * nStride];
         }
         vOut.resize(nBefore + k);
     }
