@@ -55,12 +55,17 @@ void CBinaryColumns::PackGroup(int nGroup) {
 }
 
 void CBinaryColumns::ColourChanges(int x, std::vector<int>& vRows) {
-    vRows.clear();
-    if (x < 0 || x >= m_Image.Width()) return;
+    vRows.resize(static_cast<std::size_t>(std::max(m_Image.Height(), 1)));
+    vRows.resize(static_cast<std::size_t>(ColourChanges(x, vRows.data())));
+}
+
+int CBinaryColumns::ColourChanges(int x, int* pRows) {
+    if (x < 0 || x >= m_Image.Width()) return 0;
     const int nGroup = x / kGroupColumns;
     if (!m_vPacked[static_cast<std::size_t>(nGroup)]) PackGroup(nGroup);
     const std::uint8_t* pColumn = &m_vBits[static_cast<std::size_t>(x) * m_nBytesPerColumn];
     const int nHeight = m_Image.Height();
+    int nFound = 0;
     // The top pixel starts the first run: it is compared with itself.
     std::uint64_t nCarry = pColumn[0] & 1;
     for (int nRow = 0; nRow < nHeight; nRow += kWordRows) {
@@ -70,8 +75,9 @@ void CBinaryColumns::ColourChanges(int x, std::vector<int>& vRows) {
         const int nRowsLeft = nHeight - nRow;
         if (nRowsLeft < kWordRows) nChanges &= (std::uint64_t{1} << nRowsLeft) - 1;
         while (nChanges != 0) {
-            vRows.push_back(nRow + std::countr_zero(nChanges));
+            pRows[nFound++] = nRow + std::countr_zero(nChanges);
             nChanges &= nChanges - 1;
         }
     }
+    return nFound;
 }

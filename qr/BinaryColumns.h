@@ -21,6 +21,9 @@ public:
     // colour: pixel (x, y) differs from pixel (x, y - 1). Empty for a column outside
     // the image.
     void ColourChanges(int x, std::vector<int>& vRows);
+    // The same into pRows, which has room for a change at every row; returns how
+    // many there are.
+    int ColourChanges(int x, int* pRows);
 
 private:
     static constexpr int kGroupColumns = 8;  // columns packed together, a byte of each row

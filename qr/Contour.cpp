@@ -133,13 +133,41 @@ struct CWalkOutcome {
     float fSumX = 0.0f, fSumY = 0.0f;            // their sums, in walking order
 };
 
+// The next move of a walk for each direction the search starts from and each set
+// of neighbours holding the region's colour (bit n for direction n): the first of
+// directions d + 1 .. d + 7, turning clockwise, whose neighbour has the colour, or
+// kNoMove when none has.
+constexpr std::uint8_t kNoMove = 8;
+struct CTurnTable {
+    std::uint8_t n[8][256];
+};
+constexpr CTurnTable MakeTurnTable() {
+    CTurnTable table{};
+    for (int d = 0; d < 8; ++d) {
+        for (unsigned nSame = 0; nSame < 256; ++nSame) {
+            std::uint8_t nMove = kNoMove;
+            for (int k = 1; k < 8; ++k) {
+                const int n = (d + k) & 7;
+                if ((nSame >> n) & 1u) {
+                    nMove = static_cast<std::uint8_t>(n);
+                    break;
+                }
+            }
+            table.n[d][nSame] = nMove;
+        }
+    }
+    return table;
+}
+constexpr CTurnTable s_Turns = MakeTurnTable();
+
 // The walk of Follow over a window in pixels that are all inside (kChecked false)
 // or partly at the image's border (kChecked true, every neighbour read checked).
-// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open. True when the walk
-// closed with points.
-template <bool kChecked>
+// wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open. The points go to
+// vPoints only when kKeepPoints; nPoints counts them either way.
+template <bool kChecked, bool kKeepPoints>
 void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int wy0, int wx1, int wy1,
-                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, CWalkOutcome& outcome) {
+                  const CTraceLimits& limits, long long nMaxSteps, std::vector<QRPoint>& vPoints, int& nPoints,
+                  CWalkOutcome& outcome) {
     const std::ptrdiff_t nRow = image.Width();
     const int nColour = image.At(x, y);
     // The pixel's place, moved along with the walk where no read needs a check, and
@@ -167,36 +195,36 @@ void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
     int nLoX = INT_MAX, nHiX = INT_MIN, nLoY = INT_MAX, nHiY = INT_MIN;
     const int nCoverLoX = limits.nCoverLeft, nCoverHiX = limits.nCoverRight;
     const int nCoverLoY = limits.nCoverTop, nCoverHiY = limits.nCoverBottom;
-    const std::size_t nMaxPoints = static_cast<std::size_t>(limits.nMaxPoints);
+    const unsigned nMaxPoints = static_cast<unsigned>(limits.nMaxPoints);
+    int nCount = 0;
     float fSumX = 0.0f, fSumY = 0.0f;
     auto finish = [&](bool bClosed) {
+        nPoints = nCount;
         outcome = {bClosed, nLoX, nLoY, nHiX, nHiY, fSumX, fSumY};
     };
 
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
-        // The first of directions d + 1 .. d + 7 (turning clockwise) whose neighbour
-        // has the region's colour; none leaves the walk where it is.
-        const unsigned nSame = sameNeighbours();
-        const unsigned nTurned = ((nSame >> d) | (nSame << (8 - d))) & 0xFEu;
-        if (nTurned != 0) {
-            const int n = (d + std::countr_zero(nTurned)) & 7;
+        const int n = s_Turns.n[d][sameNeighbours()];
+        if (n != kNoMove) {
             x += s_nDx[n];
             y += s_nDy[n];
             if constexpr (!kChecked) p += nMoveOffset[n];
             d = s_nNextBase[n];
-            vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
+            if constexpr (kKeepPoints) vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
+            ++nCount;
             fSumX += static_cast<float>(x);
             fSumY += static_cast<float>(y);
             nLoX = std::min(nLoX, x), nHiX = std::max(nHiX, x);
             nLoY = std::min(nLoY, y), nHiY = std::max(nHiY, y);
             if (std::max(nHiX, nCoverHiX) - std::min(nLoX, nCoverLoX) > limits.nMaxWidth ||
-                std::max(nHiY, nCoverHiY) - std::min(nLoY, nCoverLoY) > limits.nMaxHeight || vPoints.size() > nMaxPoints)
+                std::max(nHiY, nCoverHiY) - std::min(nLoY, nCoverLoY) > limits.nMaxHeight ||
+                static_cast<unsigned>(nCount) > nMaxPoints)
                 return finish(false);
         }
         // The state after the first step is the one that closes the walk.
-        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return finish(!vPoints.empty());
+        if (bFirstSet && x == nFirstX && y == nFirstY && d == nFirstD) return finish(nCount != 0);
         if (outside()) return finish(false);
         if (!bFirstSet) {
             bFirstSet = true;
@@ -279,21 +307,33 @@ bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int
         }
     }
 
-    QRPoint ptSize = qr::RectSize(rcWindow);
-    int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
-    if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+    if (limits.bKeepPoints) {
+        QRPoint ptSize = qr::RectSize(rcWindow);
+        int nReserve = qr::RoundPixel(ptSize.x + ptSize.y - 0.5f);
+        if (nReserve > 0) m_Points.reserve(2 * static_cast<std::size_t>(nReserve));
+    }
     // The walk reads neighbours only around pixels of the window (the start, and
     // every pixel it moves to while it stays inside), so a window one pixel clear of
     // the image's border needs no check on any read.
     const bool bClear = wx0 >= 1 && wy0 >= 1 && wx1 <= image.Width() - 1 && wy1 <= image.Height() - 1 &&
                         nStartX >= wx0 && nStartX < wx1 && nStartY >= wy0 && nStartY < wy1;
     CWalkOutcome outcome;
-    if (bClear)
-        WalkBoundary<false>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
-    else
-        WalkBoundary<true>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps, m_Points, outcome);
-    m_nCount = static_cast<int>(m_Points.size());
-    if (m_Points.empty()) return false;
+    auto walkBoundary = [&]<bool kChecked, bool kKeepPoints>() {
+        WalkBoundary<kChecked, kKeepPoints>(image, nStartX, nStartY, nDirection, wx0, wy0, wx1, wy1, limits, nMaxSteps,
+                                            m_Points, m_nCount, outcome);
+    };
+    if (limits.bKeepPoints) {
+        if (bClear)
+            walkBoundary.template operator()<false, true>();
+        else
+            walkBoundary.template operator()<true, true>();
+    } else {
+        if (bClear)
+            walkBoundary.template operator()<false, false>();
+        else
+            walkBoundary.template operator()<true, false>();
+    }
+    if (m_nCount == 0) return false;
 
     CContourMemo::CWalk walk;
     walk.bClosed = outcome.bClosed;
@@ -301,7 +341,7 @@ bool CContour::Follow(const qr::CImageView& image, int nStartX, int nStartY, int
     walk.nLeft = outcome.nLoX, walk.nTop = outcome.nLoY, walk.nRight = outcome.nHiX, walk.nBottom = outcome.nHiY;
     if (outcome.bClosed) {
         // As Analyse computes them.
-        const float fScale = 1.0f / static_cast<float>(m_Points.size());
+        const float fScale = 1.0f / static_cast<float>(m_nCount);
         m_ptCentroid = {outcome.fSumX * fScale, outcome.fSumY * fScale};
         m_rcBounds = {static_cast<float>(outcome.nLoX), static_cast<float>(outcome.nLoY), static_cast<float>(outcome.nHiX),
                       static_cast<float>(outcome.nHiY)};

@@ -24,6 +24,9 @@ struct CTraceLimits {
     int nMaxHeight = kUnlimited;
     int nCoverLeft = kUnlimited, nCoverTop = kUnlimited;
     int nCoverRight = -kUnlimited, nCoverBottom = -kUnlimited;
+    // Whether the trace keeps its points in m_Points; a caller that reads only the
+    // summary (count, box, centroid) spares their storing.
+    bool bKeepPoints = true;
 };
 
 // CContourMemo: what the boundary walks over one binary image found, by the state

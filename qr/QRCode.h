@@ -196,7 +196,7 @@ private:
     CContourMemo m_ContourMemo;               // the walks of the candidate traces over this image
     CBinaryColumns m_Columns;         // the binary image's columns, packed as the scan reaches them
     std::vector<int> m_vTransitions;  // scratch of the column scan, kept to avoid reallocation
-    std::vector<CRowEdges> m_vRowEdges;  // per row, the last horizontal walks of this frame
+    std::vector<CRowEdges> m_vRowEdges;  // per row and half of the frame, the last horizontal walks of this frame
     std::uint32_t m_nRowStamp = 0;
     std::vector<std::int16_t> m_vGridGreys;  // GridGreys of the current grid; emptied by BuildGrid
     std::vector<std::uint8_t> m_vGridModules;  // the grid's row-major, corrected modules; emptied by BuildGrid

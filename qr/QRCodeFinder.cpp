@@ -70,8 +70,29 @@ int LargestPassing(float fGuess, FRule passes) {
 constexpr int kMaxRingPerimeter = 3;
 constexpr int kRingPerimeterSlack = 16;
 
-// A byte value repeated in every byte of a word.
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+// The top bit of every byte that is not 0, and nothing else.
+std::uint64_t NonZeroBytes(std::uint64_t nPixels) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    return (((nPixels & kLow7) + kLow7) | nPixels) & kHigh;
+}
+
+// Whether six edges bound five runs in the finder's proportions: v = (run * 7) /
+// span, truncated, must lie within the tolerance of the ideal run t, t - 1 <= v <=
+// t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span. The centre run is
+// tried first: it is the one that most windows fail. The other four are judged
+// together, without a branch for each.
+inline bool RunsFit(const int* pEdges) {
+    const int nSpan = pEdges[5] - pEdges[0];
+    if (nSpan <= 0) return false;
+    auto runFits = [&](int k) {
+        const int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
+        const int t = s_nFinderRuns[k];
+        return (nRun7 >= (t - kRatioTolerance) * nSpan) & (nRun7 < (t + kRatioTolerance + 1) * nSpan);
+    };
+    if (!runFits(2)) return false;
+    return runFits(0) & runFits(1) & runFits(3) & runFits(4);
+}
 
 constexpr int kLeft = -1;
 constexpr int kMaxChangesPerWalk = 8;
@@ -81,48 +102,46 @@ constexpr int kRight = 1;
 
 namespace qr {
 
-bool CheckRatios(const int* pEdges, int nCount) {
-    if (nCount != 6) return false;
-    int nSpan = pEdges[5] - pEdges[0];
-    if (nSpan <= 0) return false;
-    // v = (run * 7) / span, truncated, must lie within the tolerance of the ideal
-    // run t: t - 1 <= v <= t + 1, that is (t - 1) * span <= 7 * run < (t + 2) * span.
-    // The centre run is tried first: it is the one that most windows fail.
-    auto runFits = [&](int k) {
-        int nRun7 = (pEdges[k + 1] - pEdges[k]) * kFinderModules;
-        int t = s_nFinderRuns[k];
-        return nRun7 >= (t - kRatioTolerance) * nSpan && nRun7 < (t + kRatioTolerance + 1) * nSpan;
-    };
-    return runFits(2) && runFits(0) && runFits(1) && runFits(3) && runFits(4);
-}
+bool CheckRatios(const int* pEdges, int nCount) { return nCount == 6 && RunsFit(pEdges); }
 
 int FindRunEdges(const CImageView::CLine& row, int x, int nDirection, int nCount, int* pEdges) {
     if (x < 0 || x >= row.nLength || nCount <= 0) return 0;
     const std::uint8_t* p = row.pFirst;
-    std::uint8_t nColour = p[x];
     int nFound = 0;
-    int i = x + nDirection;
-    // Eight pixels at a time where eight are left: the XOR with the run's colour in
-    // every byte is zero exactly where the run goes on.
-    while (i >= 0 && i < row.nLength) {
-        const int nBlockStart = nDirection > 0 ? i : i - 7;
-        if (nBlockStart >= 0 && nBlockStart + 8 <= row.nLength) {
-            const std::uint64_t nOther = qr::LoadPixels(p + nBlockStart) ^ (std::uint64_t{nColour} * kEveryByte);
-            if (nOther == 0) {
-                i += 8 * nDirection;
-                continue;
+    // A change lies between two neighbouring pixels that differ, so the XOR of eight
+    // pixels with the eight next to them shows every change of a block at once, and
+    // the walk takes them lowest first (rightward) or highest first (leftward).
+    if (nDirection > 0) {
+        int i = x;  // the block holds the changes at i + 1 .. i + 8
+        for (; i + 9 <= row.nLength; i += 8) {
+            std::uint64_t nChanges = NonZeroBytes(qr::LoadPixels(p + i) ^ qr::LoadPixels(p + i + 1));
+            while (nChanges != 0) {
+                pEdges[nFound++] = i + 1 + std::countr_zero(nChanges) / 8;
+                if (nFound == nCount) return nFound;
+                nChanges &= nChanges - 1;
             }
-            // The first differing pixel in the walk's direction.
-            i = nDirection > 0 ? nBlockStart + std::countr_zero(nOther) / 8 : nBlockStart + 7 - std::countl_zero(nOther) / 8;
-        } else if (p[i] == nColour) {
-            i += nDirection;
-            continue;
         }
-        // The first pixel of the new run, seen from the start.
-        pEdges[nFound++] = i;
-        if (nFound == nCount) break;
-        nColour = p[i];
-        i += nDirection;
+        for (++i; i < row.nLength; ++i) {
+            if (p[i] == p[i - 1]) continue;
+            pEdges[nFound++] = i;
+            if (nFound == nCount) break;
+        }
+    } else {
+        int i = x;  // the block holds the changes at i - 8 .. i - 1
+        for (; i - 8 >= 0; i -= 8) {
+            std::uint64_t nChanges = NonZeroBytes(qr::LoadPixels(p + i - 8) ^ qr::LoadPixels(p + i - 7));
+            while (nChanges != 0) {
+                const int nTop = 63 - std::countl_zero(nChanges);
+                pEdges[nFound++] = i - 8 + nTop / 8;
+                if (nFound == nCount) return nFound;
+                nChanges &= ~(std::uint64_t{1} << nTop);
+            }
+        }
+        for (--i; i >= 0; --i) {
+            if (p[i] == p[i + 1]) continue;
+            pEdges[nFound++] = i;
+            if (nFound == nCount) break;
+        }
     }
     return nFound;
 }
@@ -196,7 +215,7 @@ void CQRCode::StartSearch() {
     m_vNearMisses.clear();
     m_bPatternsHidden = false;
     m_bSearchDone = false;
-    m_vRowEdges.resize(static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
+    m_vRowEdges.resize(2 * static_cast<std::size_t>(m_nHeight > 0 ? m_nHeight : 0));
     if (++m_nRowStamp == 0) {
         // After a wrap-around old stamps could match again: forget them all.
         for (CRowEdges& row : m_vRowEdges) row.nStamp = 0;
@@ -210,14 +229,15 @@ bool CQRCode::SearchExhausted(const CPatternList& patterns) const {
 }
 
 bool CQRCode::ScanColumn(int x, CPatternList& patterns) {
-    std::vector<int>& vTransitions = m_vTransitions;
-    m_Columns.ColourChanges(x, vTransitions);
+    // Room for a change at every row.
+    if (m_vTransitions.size() < static_cast<std::size_t>(m_nHeight)) m_vTransitions.resize(static_cast<std::size_t>(m_nHeight));
+    const int* pTransitions = m_vTransitions.data();
+    const int nCount = m_Columns.ColourChanges(x, m_vTransitions.data());
     bool bAdded = false;
-    int nCount = static_cast<int>(vTransitions.size());
     for (int i = 0; i + 6 <= nCount; ++i) {
-        if (!qr::CheckRatios(&vTransitions[i], 6)) continue;
+        if (!RunsFit(&pTransitions[i])) continue;
         if (SearchExhausted(patterns)) break;
-        if (ConfirmCandidate(x, &vTransitions[i], patterns)) bAdded = true;
+        if (ConfirmCandidate(x, &pTransitions[i], patterns)) bAdded = true;
     }
     return bAdded;
 }
@@ -294,9 +314,11 @@ bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {
     // Edges left of the column, outermost first, then right of it, innermost first:
     // the first three colour changes each way, found in one walk per side. Every
     // position of the same run of the row gives the same walks, so they are made
-    // once per run and remembered for the candidates of the next columns.
-    if (y < 0 || y >= static_cast<int>(m_vRowEdges.size())) return false;
-    CRowEdges& row = m_vRowEdges[static_cast<std::size_t>(y)];
+    // once per run and remembered for the candidates of the next columns. The scan
+    // alternates between the two halves of the frame, so each half keeps its own.
+    if (y < 0 || y >= m_nHeight || 2 * static_cast<std::size_t>(y) + 1 >= m_vRowEdges.size()) return false;
+    const std::size_t nSide = x < m_nWidth / 2 ? 0 : 1;
+    CRowEdges& row = m_vRowEdges[2 * static_cast<std::size_t>(y) + nSide];
     if (!(row.nStamp == m_nRowStamp && row.nFirst <= x && x <= row.nLast)) FindRowEdges(x, y, row);
     if (!row.bPattern) return false;
     for (int i = 0; i < 6; ++i) h[i] = row.h[i];
@@ -321,6 +343,7 @@ bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CCo
     // nearly the whole pattern is a solid blob, and the costly ring trace is spared;
     // its trace ends as soon as it spreads that far.
     CTraceLimits innerLimits;
+    innerLimits.bKeepPoints = false;
     innerLimits.nMaxWidth = LargestPassing(kMaxCentreShare * static_cast<float>(pw),
                                            [&](float f) { return CentreNotTooLarge(f, pw); });
     innerLimits.nMaxHeight = LargestPassing(kMaxCentreShare * static_cast<float>(ph),
@@ -340,6 +363,7 @@ bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CCo
                                     static_cast<float>(h[5] + pw), static_cast<float>(t[5] + ph)},
                                    m_nWidth, m_nHeight);
     CTraceLimits outerLimits;
+    outerLimits.bKeepPoints = false;
     outerLimits.nMaxPoints = kMaxRingPerimeter * (pw + ph) + kRingPerimeterSlack;
     outerLimits.nMaxWidth = LargestPassing(kMaxSizeAgreement * static_cast<float>(pw),
                                            [&](float f) { return RingNotTooLarge(f, pw); });

@@ -135,6 +135,10 @@ void CQRCode::RefineModules(bool bRowMajor, int T) {
     const int nSide = N + 2;
     auto grey = [&](int r, int c) { return static_cast<int>(pGreys[r * nSide + c]); };
     const std::uint8_t nDarkIfLow = m_bInverted ? 0 : 1;
+    const bool bInverted = m_bInverted != 0;
+    // Every module's outcome is worked out and then chosen without a branch: the
+    // comparisons depend on the picture and would be mispredicted about as often
+    // as not.
     for (int k = 0; k < N; ++k) {
         for (int l = 0; l < N; ++l) {
             int a = bRowMajor ? k : l, b = bRowMajor ? l : k;
@@ -142,24 +146,22 @@ void CQRCode::RefineModules(bool bRowMajor, int T) {
             int L = grey(a + 1, b), R = grey(a + 1, b + 2);
             int U = grey(a, b + 1), D = grey(a + 2, b + 1);
             // Only a grid made for another frame reaches outside this one.
-            if (C < 0 || L < 0 || R < 0 || U < 0 || D < 0) continue;
-            bool bMinH = L > C && R > C, bMaxH = L < C && R < C;
-            bool bMinV = U > C && D > C, bMaxV = U < C && D < C;
-            bool bExtremeH = bMinH || bMaxH, bExtremeV = bMinV || bMaxV;
+            const bool bOutside = (C | L | R | U | D) < 0;
+            const bool bMinH = (L > C) & (R > C), bMaxH = (L < C) & (R < C);
+            const bool bMinV = (U > C) & (D > C), bMaxV = (U < C) & (D < C);
+            const bool bExtremeH = bMinH | bMaxH, bExtremeV = bMinV | bMaxV;
             std::uint8_t& nElement = m_pModules[static_cast<std::size_t>(k) * N + l];
             // A centre darker (lighter) than all four neighbours is a lone dark (light)
-            // module that the threshold may have missed.
-            if (bMinH && bMinV) {
-                nElement = nDarkIfLow;
-            } else if (bMaxH && bMaxV) {
-                nElement = 1 - nDarkIfLow;
-            } else if (bExtremeH != bExtremeV) {
-                // An extremum in one direction only: compare with the local mean,
-                // the symbol's threshold counted as a fifth neighbour.
-                int nMean = (L + R + U + D + T) / 5;
-                bool bDark = m_bInverted ? C >= nMean : C <= nMean;
-                nElement = bDark ? 1 : 0;
-            }
+            // module that the threshold may have missed. An extremum in one direction
+            // only: compare with the local mean, the symbol's threshold counted as a
+            // fifth neighbour.
+            const int nMean = (L + R + U + D + T) / 5;
+            const std::uint8_t nByMean = (bInverted ? C >= nMean : C <= nMean) ? 1 : 0;
+            std::uint8_t nValue = nElement;
+            nValue = bExtremeH != bExtremeV ? nByMean : nValue;
+            nValue = bMaxH & bMaxV ? static_cast<std::uint8_t>(1 - nDarkIfLow) : nValue;
+            nValue = bMinH & bMinV ? nDarkIfLow : nValue;
+            nElement = bOutside ? nElement : nValue;
         }
     }
 }
