@@ -138,15 +138,28 @@ void CutRuns(const std::vector<std::int32_t>& vSmooth, const std::vector<EANExtr
     int nStart = 0;
     std::uint8_t nColour = kLight;
     // The samples from nFrom to nTo against one threshold; the first sample of the
-    // line only sets the colour of the first run.
+    // line only sets the colour of the first run. Samples of the run's colour are
+    // passed over four at a time where the darkest (lightest) of them keeps it.
     auto Cut = [&](int nFrom, int nTo, std::int32_t nLevel) {
         if (nFrom == 0 && nTo > 0) nColour = pSmooth[0] > nLevel ? kLight : kDark;
-        for (int j = std::max(nFrom, 1); j < nTo; ++j) {
-            const std::uint8_t nHere = pSmooth[j] > nLevel ? kLight : kDark;
-            if (nHere == nColour) continue;
+        int j = std::max(nFrom, 1);
+        while (j < nTo) {
+            if (nColour == kLight) {
+                for (; j + 4 <= nTo; j += 4)
+                    if (std::min(std::min(pSmooth[j], pSmooth[j + 1]), std::min(pSmooth[j + 2], pSmooth[j + 3])) <= nLevel)
+                        break;
+                while (j < nTo && pSmooth[j] > nLevel) ++j;
+            } else {
+                for (; j + 4 <= nTo; j += 4)
+                    if (std::max(std::max(pSmooth[j], pSmooth[j + 1]), std::max(pSmooth[j + 2], pSmooth[j + 3])) > nLevel)
+                        break;
+                while (j < nTo && pSmooth[j] <= nLevel) ++j;
+            }
+            if (j >= nTo) break;
             vRuns.push_back({nStart, j - nStart, nColour});
             nStart = j;
-            nColour = nHere;
+            nColour = nColour == kLight ? kDark : kLight;
+            ++j;
         }
     };
     const std::size_t nExtrema = vExtrema.size();

@@ -157,6 +157,7 @@ public:
     std::vector<std::int32_t> m_vProfileNorms[2];
     std::vector<std::uint16_t> m_vBoundBins;
     std::vector<std::int32_t> m_vTopScores;
+    std::vector<int> m_vCellsPastCut;  // in cell order
     // Three rows of horizontal sums at the cells' left pixel columns.
     std::vector<std::int16_t> m_vColumnSums;
     // Both scores of every cell as the percentile cut left them, for the second

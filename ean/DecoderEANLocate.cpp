@@ -335,9 +335,14 @@ void CDecoderEAN::SelectCells() {
     const bool bColumns = nRowCut < nColumnCut;
     const int nDominant = bColumns ? 0 : 1;
     const std::int32_t nCut = bColumns ? nColumnCut : nRowCut;
+    // The cells past the cut, in cell order; every other cell scores 0 from here on,
+    // so the steps below look at these alone.
+    std::vector<int>& vPast = m_vCellsPastCut;
+    vPast.clear();
     for (int c = 0; c < nCells; ++c) {
         if (m_vScored[nDominant][c] && ExactScore(nDominant, c) >= nCut) {
             ExactScore(1 - nDominant, c);
+            vPast.push_back(c);
             continue;
         }
         m_pColumnScore[c] = m_pRowScore[c] = 0;
@@ -347,11 +352,12 @@ void CDecoderEAN::SelectCells() {
     m_vTextureRowScore.assign(m_pRowScore.get(), m_pRowScore.get() + nCells);
 
     // Gradient angle of every kept cell, folded into 0..pi/2.
+    std::fill_n(m_pCellAngle.get(), nCells, 0.0f);
+    auto Kept = [&](int c) { return m_pColumnScore[c] > 0 || m_pRowScore[c] > 0; };
     float fSum = 0.0f;
     int nKept = 0;
-    for (int c = 0; c < nCells; ++c) {
-        m_pCellAngle[c] = 0.0f;
-        if (m_pColumnScore[c] <= 0 && m_pRowScore[c] <= 0) continue;
+    for (int c : vPast) {
+        if (!Kept(c)) continue;
         m_pCellAngle[c] = static_cast<float>(std::atan2(static_cast<double>(std::abs(RowProfile(c)[0])),
                                                         static_cast<double>(std::abs(ColumnProfile(c)[0]))));
         fSum += m_pCellAngle[c];
@@ -363,12 +369,12 @@ void CDecoderEAN::SelectCells() {
     if (nKept > 0) {
         const float fMean = (1.0f / static_cast<float>(nKept)) * fSum;
         float fSquares = 0.0f;
-        for (int c = 0; c < nCells; ++c) {
-            if (m_pColumnScore[c] <= 0 && m_pRowScore[c] <= 0) continue;
+        for (int c : vPast) {
+            if (!Kept(c)) continue;
             fSquares += (m_pCellAngle[c] - fMean) * (m_pCellAngle[c] - fMean);
         }
         const float fStd = std::sqrt((1.0f / static_cast<float>(nKept)) * fSquares);
-        for (int c = 0; c < nCells; ++c)
+        for (int c : vPast)
             if (std::fabs(m_pCellAngle[c] - fMean) > kAngleSpread * fStd) m_pColumnScore[c] = m_pRowScore[c] = 0;
     }
 
@@ -377,8 +383,8 @@ void CDecoderEAN::SelectCells() {
     // add up instead of cancelling.
     long long nSumX = 0;
     long long nSumY = 0;
-    for (int c = 0; c < nCells; ++c) {
-        if (m_pColumnScore[c] <= 0 && m_pRowScore[c] <= 0) continue;
+    for (int c : vPast) {
+        if (!Kept(c)) continue;
         // Both responses at the cell's corner pixel.
         const std::int32_t nGX = RowProfile(c)[0];
         const std::int32_t nGY = ColumnProfile(c)[0];
