@@ -61,6 +61,13 @@ bool FitsGuardModules(const EANRun* pRuns, int nCount, const EANWidthModel& mode
     return true;
 }
 
+// A run's width in modules where the model expects m modules of its colour:
+// its length over the model's module, rounded half up.
+int WidthInModules(const EANRun& run, int m, const EANWidthModel& model) {
+    const float fModule = model.m_fWidth[ColourIndex(run)][m] / static_cast<float>(m);
+    return static_cast<int>(static_cast<float>(run.length) / fModule + 0.5f);
+}
+
 }  // namespace
 
 int FindStartGuard(const std::vector<EANRun>& vRuns) {
@@ -113,9 +120,18 @@ CDigitMatch MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model) {
     // Only a group that starts with a space can be a left-hand digit, the only
     // place where the even set appears.
     const int nPatterns = pGroup[0].colour == kLight ? kPatterns : kEvenSet;
+    // Each run's width in modules against each width of the model, as
+    // PatternDistance takes it, once for all the patterns.
+    int nModules[kRunsPerDigit][kWidestElement + 1] = {};
+    for (int k = 0; k < kRunsPerDigit; ++k) {
+        const EANRun& run = pGroup[k * nStep];
+        for (int m = 1; m <= kWidestElement; ++m) nModules[k][m] = WidthInModules(run, m, model);
+    }
     CDigitMatch match = {0, INT_MAX, false};
     for (int p = 0; p < nPatterns; ++p) {
-        const int nDistance = PatternDistance(pGroup, nStep, model, PatternWidths(p));
+        const std::uint8_t* pPattern = PatternWidths(p);
+        int nDistance = 0;
+        for (int k = 0; k < kRunsPerDigit; ++k) nDistance += std::abs(nModules[k][pPattern[k]] - pPattern[k]);
         if (nDistance < match.nDistance) {
             match = {p, nDistance, false};
         } else if (nDistance == match.nDistance) {
@@ -139,11 +155,8 @@ CDigitMatch MatchDigit(const EANRun* pGroup, int nStep, EANWidthModel& model) {
 int PatternDistance(const EANRun* pGroup, int nStep, const EANWidthModel& model, const std::uint8_t* pPattern) {
     int nDistance = 0;
     for (int k = 0; k < kRunsPerDigit; ++k) {
-        const EANRun& run = pGroup[k * nStep];
         const int m = pPattern[k];
-        const float fModule = model.m_fWidth[ColourIndex(run)][m] / static_cast<float>(m);
-        const int nModules = static_cast<int>(static_cast<float>(run.length) / fModule + 0.5f);
-        nDistance += std::abs(nModules - m);
+        nDistance += std::abs(WidthInModules(pGroup[k * nStep], m, model) - m);
     }
     return nDistance;
 }
