@@ -1,7 +1,9 @@
 #include "ean/BarRuns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace ean {
 namespace {
@@ -76,23 +78,52 @@ void Smooth(const std::vector<std::uint8_t>& vSamples, int nRadius, EANLineBuffe
 }
 
 // Turning points of the smoothed line. A flat top or bottom gives two extremes, at
-// its first and its last position.
-void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<EANExtremum>& vExtrema) {
+// its first and its last position. Only the signs of the steps matter, so they are
+// taken first for the whole line (vector code); then eight of them at a time are
+// passed over where none turns against the slope so far, which is most of a line:
+// its steps are zero as often as not, in no pattern that a branch could follow.
+void FindExtrema(const std::vector<std::int32_t>& vSmooth, std::vector<std::int8_t>& vSlopes,
+                 std::vector<EANExtremum>& vExtrema) {
     const int n = static_cast<int>(vSmooth.size());
     const std::int32_t* pSmooth = vSmooth.data();
     vExtrema.clear();
-    int p = 0;               // position of the last non-zero slope
-    std::int32_t nSlope = 0;  // that slope (none before the first sample)
+    if (vSlopes.size() < static_cast<std::size_t>(n)) vSlopes.resize(static_cast<std::size_t>(n));
+    std::int8_t* pSlopes = vSlopes.data();
     for (int k = 1; k < n; ++k) {
         const std::int32_t d = pSmooth[k] - pSmooth[k - 1];
-        if (d == 0) continue;
-        if (nSlope * d < 0) {
+        pSlopes[k] = static_cast<std::int8_t>((d > 0) - (d < 0));
+    }
+    int p = 0;           // position of the last non-zero slope
+    int nSlope = 0;      // its sign (none before the first sample)
+    auto Step = [&](int k) {
+        const int nSign = pSlopes[k];
+        if (nSign == 0) return;
+        if (nSlope * nSign < 0) {
             vExtrema.push_back({p, pSmooth[p]});
             if (k - p > 1) vExtrema.push_back({k - 1, pSmooth[k - 1]});
         }
         p = k;
-        nSlope = d;
+        nSlope = nSign;
+    };
+    constexpr int kWord = 8;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    int k = 1;
+    for (; k < n && nSlope == 0; ++k) Step(k);
+    for (; k + kWord <= n; k += kWord) {
+        std::uint64_t nSigns;
+        std::memcpy(&nSigns, pSlopes + k, sizeof nSigns);
+        if (nSigns == 0) continue;
+        // A byte of the sign against the slope so far (-1 is 0xFF, 1 is 0x01).
+        const std::uint64_t nAgainst = nSigns ^ (kOnes * (nSlope > 0 ? 0xFFu : 0x01u));
+        if (((nAgainst - kOnes) & ~nAgainst & kHighs) == 0) {
+            // No turn: the last non-zero step of the eight is the last of the slope.
+            p = k + (std::bit_width(nSigns) - 1) / 8;
+            continue;
+        }
+        for (int j = k; j < k + kWord; ++j) Step(j);
     }
+    for (; k < n; ++k) Step(k);
 }
 
 // Drops weak extremes at both ends of the line: the first (last) one while it
@@ -422,7 +453,7 @@ bool ExtractBarRuns(const std::vector<std::uint8_t>& vSamples, const CRunCut& cu
         cut.nEnvelope < 0)
         return false;
     Smooth(vSamples, cut.nSmoothRadius, buffers);
-    FindExtrema(buffers.vSmooth, buffers.vExtrema);
+    FindExtrema(buffers.vSmooth, buffers.vSlopes, buffers.vExtrema);
     TrimWeakEnds(buffers.vExtrema);
     MergeExtrema(buffers.vExtrema);
     CutRuns(buffers.vSmooth, buffers.vExtrema, cut.nEnvelope, buffers.vRuns);

@@ -31,6 +31,7 @@ struct EANLineBuffers {
     // Partial and whole box sums of the smoothing; they only grow.
     std::vector<std::uint16_t> vBoxParts;
     std::vector<std::uint16_t> vBoxSums;
+    std::vector<std::int8_t> vSlopes;  // signs of the smoothed line's steps; grows only
     std::vector<EANRun> vRuns;
 };
 
