@@ -155,7 +155,7 @@ public:
     std::vector<long long> m_vScoreBound[2];
     std::vector<std::uint8_t> m_vScored[2];
     std::vector<std::int32_t> m_vProfileNorms[2];
-    std::vector<std::uint16_t> m_vBoundBins;
+    std::vector<std::uint8_t> m_vBoundBins;
     std::vector<std::int32_t> m_vTopScores;
     std::vector<int> m_vCellsPastCut;  // in cell order
     // Three rows of horizontal sums at the cells' left pixel columns.

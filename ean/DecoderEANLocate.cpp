@@ -46,23 +46,24 @@ std::int32_t BestShiftedCorrelation(const std::int16_t* pA, const std::int16_t* 
     return nBest;
 }
 
-// Bins of the score bounds by size, an eighth of an octave wide, that order the
+// Bins of the score bounds by size, a quarter of an octave wide, that order the
 // bounds as the bounds themselves are ordered: the exponent of a bound as a double
-// and the three bits below its top bit. Bin 0 holds the bounds of 0, bin 1 on those
-// from 1 on. (The bits of positive doubles order as their values do.)
-constexpr int kBinFractionBits = 3;
+// and the two bits below its top bit. Bin 0 holds the bounds of 0, bin 1 on those
+// from 1 on; a byte holds them all. (The bits of positive doubles order as their
+// values do.)
+constexpr int kBinFractionBits = 2;
 constexpr int kDoubleFractionBits = 52;
 constexpr std::uint64_t kExponentOfOne = 1023;
-constexpr int kBoundBins = (64 << kBinFractionBits) + 1;
+constexpr int kBoundBins = 256;
 
-std::uint16_t BoundBin(long long nBound) {
+std::uint8_t BoundBin(long long nBound) {
     const std::uint64_t nBits = std::bit_cast<std::uint64_t>(static_cast<double>(nBound));
     const std::uint64_t nBin = (nBits >> (kDoubleFractionBits - kBinFractionBits)) - (kExponentOfOne << kBinFractionBits) + 1;
-    return static_cast<std::uint16_t>(nBound > 0 ? nBin : 0);
+    return static_cast<std::uint8_t>(nBound > 0 ? nBin : 0);
 }
 
 // The number of the nCount bins that are nBin or above.
-int CountFromBin(const std::uint16_t* __restrict pBins, int nCount, std::uint16_t nBin) {
+int CountFromBin(const std::uint8_t* __restrict pBins, int nCount, std::uint8_t nBin) {
     int nFrom = 0;
     for (int c = 0; c < nCount; ++c) nFrom += pBins[c] >= nBin;
     return nFrom;
@@ -287,7 +288,7 @@ std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
     const long long* pBounds = m_vScoreBound[nMeasure].data();
     // The batch: the cells of the largest bins of bounds that together hold k cells.
     m_vBoundBins.resize(static_cast<std::size_t>(nCells));
-    std::uint16_t* pBins = m_vBoundBins.data();
+    std::uint8_t* pBins = m_vBoundBins.data();
     for (int c = 0; c < nCells; ++c) pBins[c] = BoundBin(pBounds[c]);
     // The largest bin from which on the bins hold k cells; every cell lies in bin 0
     // or above, none in kBoundBins.
@@ -295,7 +296,7 @@ std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
     int nPastBin = kBoundBins;
     while (nPastBin - nFirstBin > 1) {
         const int nMiddle = (nFirstBin + nPastBin) / 2;
-        if (CountFromBin(pBins, nCells, static_cast<std::uint16_t>(nMiddle)) >= nLargest)
+        if (CountFromBin(pBins, nCells, static_cast<std::uint8_t>(nMiddle)) >= nLargest)
             nFirstBin = nMiddle;
         else
             nPastBin = nMiddle;
@@ -315,8 +316,12 @@ std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
     };
     for (int c = 0; c < nCells; ++c)
         if (pBins[c] >= nFirstBin) Offer(ExactScore(nMeasure, c));
+    // A cell in a bin below that of the square of the cut so far has a bound below
+    // it, and the cut only rises.
+    const long long nFirstCut = vTop.front();
+    const int nBelowCutBin = nFirstCut > 0 ? BoundBin(nFirstCut * nFirstCut) : 0;
     for (int c = 0; c < nCells; ++c) {
-        if (pBins[c] >= nFirstBin) continue;
+        if (pBins[c] >= nFirstBin || pBins[c] < nBelowCutBin) continue;
         const long long nCut = vTop.front();
         if (nCut > 0 && pBounds[c] < nCut * nCut) continue;
         Offer(ExactScore(nMeasure, c));
