@@ -80,6 +80,20 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
     if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
     if (nSeedX < window.x0 || nSeedX >= window.x1 || nSeedY < window.y0 || nSeedY >= window.y1) return false;
 
+    // Where the seed's left neighbour differs, as it does for every seed the finder
+    // gives, the seed itself is the nearest boundary pixel, at distance 0 on the left
+    // ray; of the rays that can tie with it, the upward and then the downward one
+    // take precedence.
+    const int nSeed = image.At(nSeedX, nSeedY);
+    if (nSeedX - 1 >= window.x0 && image.At(nSeedX - 1, nSeedY) != nSeed) {
+        int nDirection = kDirLeft;
+        if (nSeedY - 1 >= window.y0 && image.At(nSeedX, nSeedY - 1) != nSeed)
+            nDirection = kDirUp;
+        else if (nSeedY + 1 <= window.y1 && image.At(nSeedX, nSeedY + 1) != nSeed)
+            nDirection = kDirDown;
+        return Follow(image, nSeedX, nSeedY, nDirection, window, rcWindow, limits, pMemo);
+    }
+
     // The nearest place on the four rays where the colour changes.
     CStart best;
     best.nDistance = kNoDistance;
