@@ -50,7 +50,9 @@ void FormatEANText(const EANCode& code, char16_t (&szText)[kEANTextLength]) {
 //    only where its runs could hold a symbol); then, where a voting line showed a
 //    start guard behind a quiet zone, two extra lines between them.
 //  - Then all of that once more on the region along the second direction
-//    estimate, when it differs from the first.
+//    estimate, when it differs from the first and the cells that agree with it
+//    hold most of the texture, as the cells of one bar field do (the region is
+//    not found otherwise).
 //  - Then the sweep: lines across the whole frame along its rows, columns and
 //    diagonals, for codes the located region misses (small, off centre, curved, or
 //    without the texture the cells look for).
@@ -203,8 +205,8 @@ bool CDecoderEAN::Allocate(int nWidth, int nHeight) {
     const std::size_t nCellsX = static_cast<std::size_t>(nWidth / kCellSize);
     const std::size_t nCellsY = static_cast<std::size_t>(nHeight / kCellSize);
     const std::size_t nCells = nCellsX * nCellsY;
-    m_pGradX.reset(new (std::nothrow) std::int32_t[nCellsY * static_cast<std::size_t>(nWidth)]());
-    m_pGradY.reset(new (std::nothrow) std::int32_t[nCellsX * static_cast<std::size_t>(nHeight)]());
+    m_pGradX.reset(new (std::nothrow) std::int16_t[nCellsY * static_cast<std::size_t>(nWidth)]());
+    m_pGradY.reset(new (std::nothrow) std::int16_t[nCellsX * static_cast<std::size_t>(nHeight)]());
     m_pColumnScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pRowScore.reset(new (std::nothrow) std::int32_t[nCells]());
     m_pCellAngle.reset(new (std::nothrow) float[nCells]());

@@ -99,8 +99,14 @@ public:
     // region gave no code: the magnitude-weighted mean of doubled gradient angles
     // over every pixel of the textured cells, which has no bias toward any angle;
     // then the cells that agree with it, and their region. False when it finds no
-    // direction clearly different from the first one, leaving the region as it was.
+    // direction clearly different from the first one, or when the cells that agree
+    // with it hold too little of the texture to be one bar field (where print, a
+    // picture or a second field at its own angle holds much of it), leaving the
+    // region as it was.
     bool RelocateByDoubledAngles(const std::uint8_t* pFrame);
+    // The share of the textured cells' score that the cells agreeing with the last
+    // second estimate hold, 0..1 (0 when it found no direction).
+    float SecondDirectionShare() const { return m_fSecondDirectionShare; }
 
     // ---- Scan lines ----
     void SampleLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples) const;
@@ -136,9 +142,10 @@ public:
     // there: the horizontal one (left minus right) along the top pixel row of every
     // row of cells, CellsY x W values, row j holding pixel row 8j; the vertical one
     // (top minus bottom) down the left pixel column of every column of cells,
-    // CellsX x H values, column i holding pixel column 8i top to bottom.
-    std::unique_ptr<std::int32_t[]> m_pGradX;
-    std::unique_ptr<std::int32_t[]> m_pGradY;
+    // H x CellsX values, row y holding pixel row y at the pixel columns 8i. A
+    // response lies within +-1020 (4 x 255), so 16 bits hold it.
+    std::unique_ptr<std::int16_t[]> m_pGradX;
+    std::unique_ptr<std::int16_t[]> m_pGradY;
     std::unique_ptr<std::int32_t[]> m_pColumnScore;  // per cell; high where bars run across the columns
     std::unique_ptr<std::int32_t[]> m_pRowScore;     // per cell; high where bars run across the rows
     std::unique_ptr<float[]> m_pCellAngle;           // per cell, radians
@@ -147,15 +154,16 @@ public:
     // squared lengths of the cells' profiles; then the work space of the cut.
     std::vector<long long> m_vScoreBound[2];
     std::vector<std::uint8_t> m_vScored[2];
-    std::vector<long long> m_vProfileNorms[2];
-    std::vector<long long> m_vOrderedBounds;
+    std::vector<std::int32_t> m_vProfileNorms[2];
+    std::vector<std::uint16_t> m_vBoundBins;
     std::vector<std::int32_t> m_vTopScores;
     // Three rows of horizontal sums at the cells' left pixel columns.
-    std::vector<std::int32_t> m_vColumnSums;
+    std::vector<std::int16_t> m_vColumnSums;
     // Both scores of every cell as the percentile cut left them, for the second
     // estimate of the direction.
     std::vector<std::int32_t> m_vTextureColumnScore;
     std::vector<std::int32_t> m_vTextureRowScore;
+    float m_fSecondDirectionShare = 0.0f;
     float m_fAngle = 0.0f;                           // across the bars; the scan lines run this way
     std::int32_t m_nCenterX = 0;
     std::int32_t m_nCenterY = 0;
@@ -190,12 +198,12 @@ private:
 
     bool HeldStill();
     // The gradient profiles of a cell: the vertical response down its left pixel
-    // column and the horizontal one along its top pixel row, eight values each from
-    // its corner pixel on.
-    const std::int32_t* ColumnProfile(int nCell) const {
-        return m_pGradY.get() + static_cast<std::size_t>(nCell % m_nCellsX) * m_nHeight + 8 * (nCell / m_nCellsX);
+    // column, eight values m_nCellsX apart, and the horizontal one along its top
+    // pixel row, eight values one after the other, each from its corner pixel on.
+    const std::int16_t* ColumnProfile(int nCell) const {
+        return m_pGradY.get() + static_cast<std::size_t>(8 * (nCell / m_nCellsX)) * m_nCellsX + nCell % m_nCellsX;
     }
-    const std::int32_t* RowProfile(int nCell) const {
+    const std::int16_t* RowProfile(int nCell) const {
         return m_pGradX.get() + static_cast<std::size_t>(nCell / m_nCellsX) * m_nWidth + 8 * (nCell % m_nCellsX);
     }
     // The score of a cell in a measure (0 columns, 1 rows), computed on first ask.

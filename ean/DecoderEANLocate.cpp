@@ -5,6 +5,7 @@
 #include "ean/DecoderEAN.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -25,20 +26,46 @@ constexpr int kScorePercentile = 97;
 // from the mean are not part of the same bar field.
 constexpr float kAngleSpread = 0.5f;
 
-// Largest shifted correlation of two profiles of kCellSize gradient values: high
-// when b repeats a, shifted by up to 7 samples. b is laid into zeros on either
-// side, so that every shift sums over all of a.
-std::int32_t BestShiftedCorrelation(const std::int32_t* pA, const std::int32_t* pB) {
-    std::int32_t nPadded[3 * kCellSize] = {};
-    for (int k = 0; k < kCellSize; ++k) nPadded[kCellSize + k] = pB[k];
-    std::int32_t nBest = kLowestCorrelation;
-    for (int s = kCellSize - 1; s >= -(kCellSize - 1); --s) {
-        const std::int32_t* pShifted = nPadded + kCellSize - s;
-        std::int32_t nSum = 0;
-        for (int k = 0; k < kCellSize; ++k) nSum += pA[k] * pShifted[k];
-        nBest = std::max(nBest, nSum);
+// Largest shifted correlation of two profiles of kCellSize gradient values, each
+// nStride values apart: high when b repeats a, shifted by up to 7 samples. b is
+// laid into zeros on either side, so that every shift sums over all of a. The sums
+// of all shifts are built together, a value of a at a time, which vector units do
+// in a few steps.
+std::int32_t BestShiftedCorrelation(const std::int16_t* pA, const std::int16_t* pB, std::ptrdiff_t nStride) {
+    // Shift s = 7 - t for t = 0..14; t = 15 is room for whole vectors and sums 0.
+    constexpr int kShifts = 2 * kCellSize;
+    std::int16_t nPadded[3 * kCellSize + 1] = {};
+    for (int k = 0; k < kCellSize; ++k) nPadded[kCellSize + k] = pB[k * nStride];
+    std::int32_t nSums[kShifts] = {};
+    for (int k = 0; k < kCellSize; ++k) {
+        const std::int32_t a = pA[k * nStride];
+        for (int t = 0; t < kShifts; ++t) nSums[t] += a * nPadded[1 + t + k];
     }
+    std::int32_t nBest = kLowestCorrelation;
+    for (int t = 0; t < kShifts - 1; ++t) nBest = std::max(nBest, nSums[t]);
     return nBest;
+}
+
+// Bins of the score bounds by size, an eighth of an octave wide, that order the
+// bounds as the bounds themselves are ordered: the exponent of a bound as a double
+// and the three bits below its top bit. Bin 0 holds the bounds of 0, bin 1 on those
+// from 1 on. (The bits of positive doubles order as their values do.)
+constexpr int kBinFractionBits = 3;
+constexpr int kDoubleFractionBits = 52;
+constexpr std::uint64_t kExponentOfOne = 1023;
+constexpr int kBoundBins = (64 << kBinFractionBits) + 1;
+
+std::uint16_t BoundBin(long long nBound) {
+    const std::uint64_t nBits = std::bit_cast<std::uint64_t>(static_cast<double>(nBound));
+    const std::uint64_t nBin = (nBits >> (kDoubleFractionBits - kBinFractionBits)) - (kExponentOfOne << kBinFractionBits) + 1;
+    return static_cast<std::uint16_t>(nBound > 0 ? nBin : 0);
+}
+
+// The number of the nCount bins that are nBin or above.
+int CountFromBin(const std::uint16_t* __restrict pBins, int nCount, std::uint16_t nBin) {
+    int nFrom = 0;
+    for (int c = 0; c < nCount; ++c) nFrom += pBins[c] >= nBin;
+    return nFrom;
 }
 
 // A textured cell agrees with the second direction estimate when its own doubled-
@@ -50,6 +77,12 @@ constexpr double kCellAngleAgreement = 0.26;  // 15 degrees
 // A second direction closer than this to the first gives the same scan lines
 // within the vote's own tilt, so reading them again would find nothing new.
 constexpr double kMinAngleChange = 0.035;  // 2 degrees
+
+// The cells that agree with the second direction estimate must hold this share of
+// the textured cells' score: a bar field's cells agree all but a few (noise, the
+// digits below it), while a second field of texture at its own angle, print or a
+// picture leaves the agreeing cells well short of it.
+constexpr float kLeastAgreeingShare = 0.8f;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -78,6 +111,42 @@ long long TruncClamped(double fValue) {
     return static_cast<long long>(fValue);
 }
 
+// The squared lengths of nCount profiles of kCellSize responses that follow one
+// another from pProfiles on. Eight squares of at most 1020 each fit in 32 bits.
+void SquaredLengths(const std::int16_t* __restrict pProfiles, int nCount, std::int32_t* __restrict pLengths) {
+    for (int n = 0; n < nCount; ++n) {
+        const std::int16_t* pProfile = pProfiles + kCellSize * n;
+        std::int32_t nSum = 0;
+        for (int k = 0; k < kCellSize; ++k) nSum += static_cast<std::int32_t>(pProfile[k]) * pProfile[k];
+        pLengths[n] = nSum;
+    }
+}
+
+// The same for nCount profiles side by side, each running down kCellSize rows of
+// nCount responses from pRows on.
+void SquaredLengthsDown(const std::int16_t* __restrict pRows, int nCount, std::int32_t* __restrict pLengths) {
+    std::fill_n(pLengths, nCount, 0);
+    for (int k = 0; k < kCellSize; ++k) {
+        const std::int16_t* pRow = pRows + static_cast<std::size_t>(k) * nCount;
+        for (int n = 0; n < nCount; ++n) pLengths[n] += static_cast<std::int32_t>(pRow[n]) * pRow[n];
+    }
+}
+
+// The horizontal sums 1, 2, 1 of one row at the pixel columns 8i, i = 1 .. nColumns - 1.
+void CellColumnSums(const std::uint8_t* __restrict pRow, int nColumns, std::int16_t* __restrict pSums) {
+    for (int i = 1; i < nColumns; ++i) {
+        const int x = kCellSize * i;
+        pSums[i] = static_cast<std::int16_t>(pRow[x - 1] + 2 * pRow[x] + pRow[x + 1]);
+    }
+}
+
+// The vertical response at those columns: the sums of the row above minus those of
+// the row below.
+void CellColumnResponses(const std::int16_t* __restrict pAbove, const std::int16_t* __restrict pBelow, int nColumns,
+                         std::int16_t* __restrict pOut) {
+    for (int i = 1; i < nColumns; ++i) pOut[i] = static_cast<std::int16_t>(pAbove[i] - pBelow[i]);
+}
+
 // Both Sobel responses at one pixel, 0 on the border of the frame.
 struct CSobel {
     std::int32_t nX;  // left minus right
@@ -99,12 +168,13 @@ constexpr int kSobelChunk = 16;
 // The horizontal Sobel response (left minus right) along one row, from the rows
 // above, at and below it, for x = 1 .. nW - 2.
 void HorizontalSobelRow(const std::uint8_t* __restrict pUp, const std::uint8_t* __restrict pMid,
-                        const std::uint8_t* __restrict pDown, int nW, std::int32_t* __restrict pOut) {
-    auto Column = [&](int x) { return pUp[x] + 2 * pMid[x] + pDown[x]; };
+                        const std::uint8_t* __restrict pDown, int nW, std::int16_t* __restrict pOut) {
+    auto Column = [&](int x) { return static_cast<std::int16_t>(pUp[x] + 2 * pMid[x] + pDown[x]); };
     int x = 1;
     for (; x + kSobelChunk <= nW - 1; x += kSobelChunk)
-        for (int k = 0; k < kSobelChunk; ++k) pOut[x + k] = Column(x + k - 1) - Column(x + k + 1);
-    for (; x <= nW - 2; ++x) pOut[x] = Column(x - 1) - Column(x + 1);
+        for (int k = 0; k < kSobelChunk; ++k)
+            pOut[x + k] = static_cast<std::int16_t>(Column(x + k - 1) - Column(x + k + 1));
+    for (; x <= nW - 2; ++x) pOut[x] = static_cast<std::int16_t>(Column(x - 1) - Column(x + 1));
 }
 
 }  // namespace
@@ -121,30 +191,25 @@ void CDecoderEAN::ComputeGradients(const std::uint8_t* pFrame) {
         HorizontalSobelRow(pUp, pUp + nW, pUp + 2 * static_cast<std::size_t>(nW), nW,
                            m_pGradX.get() + static_cast<std::size_t>(j) * nW);
     }
-    // Down the columns: the horizontal sums 1, 2, 1 of each row at the column, and
+    // Down the columns: the horizontal sums 1, 2, 1 of each row at the columns, and
     // the response as the sum of the row above minus that of the row below.
     const int nColumns = std::min(m_nCellsX, (nW - 2) / kCellSize + 1);
-    std::vector<std::int32_t>& vSums = m_vColumnSums;
+    std::vector<std::int16_t>& vSums = m_vColumnSums;
     vSums.resize(static_cast<std::size_t>(nColumns) * 3);
-    auto SumsOf = [&](int y, std::int32_t* pSums) {
-        const std::uint8_t* pRow = pFrame + static_cast<std::size_t>(y) * nW;
-        for (int i = 1; i < nColumns; ++i) {
-            const int x = kCellSize * i;
-            pSums[i] = pRow[x - 1] + 2 * pRow[x] + pRow[x + 1];
-        }
+    auto SumsOf = [&](int y, std::int16_t* pSums) {
+        CellColumnSums(pFrame + static_cast<std::size_t>(y) * nW, nColumns, pSums);
     };
     // Three rows of sums in turn: above, at and below the row.
-    std::int32_t* pSums[3] = {vSums.data(), vSums.data() + nColumns, vSums.data() + 2 * nColumns};
+    std::int16_t* pSums[3] = {vSums.data(), vSums.data() + nColumns, vSums.data() + 2 * nColumns};
     if (nH >= 3) {
         SumsOf(0, pSums[0]);
         SumsOf(1, pSums[1]);
     }
     for (int y = 1; y <= nH - 2; ++y) {
-        std::int32_t* pAbove = pSums[(y - 1) % 3];
-        std::int32_t* pBelow = pSums[(y + 1) % 3];
+        std::int16_t* pBelow = pSums[(y + 1) % 3];
         SumsOf(y + 1, pBelow);
-        std::int32_t* pGY = m_pGradY.get() + y;
-        for (int i = 1; i < nColumns; ++i) pGY[static_cast<std::size_t>(i) * nH] = pAbove[i] - pBelow[i];
+        CellColumnResponses(pSums[(y - 1) % 3], pBelow, nColumns,
+                            m_pGradY.get() + static_cast<std::size_t>(y) * m_nCellsX);
     }
 }
 
@@ -166,37 +231,36 @@ void CDecoderEAN::ScoreCells() {
         m_vProfileNorms[m].resize(static_cast<std::size_t>(nCells));
     }
     // Squared lengths of the profiles: column profiles down the left pixel column of
-    // every cell, row profiles along its top pixel row. Eight squares of at most
-    // 1020 each fit in 32 bits.
-    long long* pColumnNorms = m_vProfileNorms[0].data();
-    long long* pRowNorms = m_vProfileNorms[1].data();
-    for (int j = 0; j < m_nCellsY; ++j) {
-        for (int i = 0; i < m_nCellsX; ++i) {
-            const std::int32_t* pColumn = m_pGradY.get() + static_cast<std::size_t>(i) * m_nHeight + kCellSize * j;
-            const std::int32_t* pRow = m_pGradX.get() + static_cast<std::size_t>(j) * m_nWidth + kCellSize * i;
-            std::int32_t nColumn = 0;
-            std::int32_t nRow = 0;
-            for (int k = 0; k < kCellSize; ++k) {
-                nColumn += pColumn[k] * pColumn[k];
-                nRow += pRow[k] * pRow[k];
-            }
-            pColumnNorms[j * m_nCellsX + i] = nColumn;
-            pRowNorms[j * m_nCellsX + i] = nRow;
-        }
+    // every cell, row profiles along its top pixel row.
+    const int nCellsX = m_nCellsX;
+    const int nCellsY = m_nCellsY;
+    std::int32_t* pColumnNorms = m_vProfileNorms[0].data();
+    std::int32_t* pRowNorms = m_vProfileNorms[1].data();
+    for (int j = 0; j < nCellsY; ++j) {
+        SquaredLengthsDown(m_pGradY.get() + static_cast<std::size_t>(kCellSize * j) * nCellsX, nCellsX,
+                           pColumnNorms + j * nCellsX);
+        SquaredLengths(m_pGradX.get() + static_cast<std::size_t>(j) * m_nWidth, nCellsX, pRowNorms + j * nCellsX);
     }
-    for (int j = 0; j < m_nCellsY; ++j) {
-        for (int i = 0; i < m_nCellsX; ++i) {
-            const int nCell = j * m_nCellsX + i;
-            m_pColumnScore[nCell] = 0;
-            m_pRowScore[nCell] = 0;
+
+    long long* pColumnBounds = m_vScoreBound[0].data();
+    long long* pRowBounds = m_vScoreBound[1].data();
+    std::uint8_t* pColumnScored = m_vScored[0].data();
+    std::uint8_t* pRowScored = m_vScored[1].data();
+    std::fill_n(m_pColumnScore.get(), nCells, 0);
+    std::fill_n(m_pRowScore.get(), nCells, 0);
+    for (int j = 0; j < nCellsY; ++j) {
+        for (int i = 0; i < nCellsX; ++i) {
+            const int nCell = j * nCellsX + i;
             // A bound of 0 means a profile of zeros, whose every correlation is 0;
             // the last column (row) of cells scores 0 as well.
-            const long long nColumnBound = i <= m_nCellsX - 2 ? pColumnNorms[nCell] * pColumnNorms[nCell + 1] : 0;
-            const long long nRowBound = j <= m_nCellsY - 2 ? pRowNorms[nCell] * pRowNorms[nCell + m_nCellsX] : 0;
-            m_vScoreBound[0][nCell] = nColumnBound;
-            m_vScoreBound[1][nCell] = nRowBound;
-            m_vScored[0][nCell] = nColumnBound == 0;
-            m_vScored[1][nCell] = nRowBound == 0;
+            const long long nColumnBound =
+                i <= nCellsX - 2 ? static_cast<long long>(pColumnNorms[nCell]) * pColumnNorms[nCell + 1] : 0;
+            const long long nRowBound =
+                j <= nCellsY - 2 ? static_cast<long long>(pRowNorms[nCell]) * pRowNorms[nCell + nCellsX] : 0;
+            pColumnBounds[nCell] = nColumnBound;
+            pRowBounds[nCell] = nRowBound;
+            pColumnScored[nCell] = nColumnBound == 0;
+            pRowScored[nCell] = nRowBound == 0;
         }
     }
 }
@@ -205,26 +269,37 @@ std::int32_t CDecoderEAN::ExactScore(int nMeasure, int nCell) {
     std::int32_t* pScores = nMeasure == 0 ? m_pColumnScore.get() : m_pRowScore.get();
     if (m_vScored[nMeasure][nCell]) return pScores[nCell];
     // The next cell to the right for the column score, below for the row score.
-    pScores[nCell] = nMeasure == 0 ? BestShiftedCorrelation(ColumnProfile(nCell), ColumnProfile(nCell + 1))
-                                   : BestShiftedCorrelation(RowProfile(nCell), RowProfile(nCell + m_nCellsX));
+    pScores[nCell] = nMeasure == 0 ? BestShiftedCorrelation(ColumnProfile(nCell), ColumnProfile(nCell + 1), m_nCellsX)
+                                   : BestShiftedCorrelation(RowProfile(nCell), RowProfile(nCell + m_nCellsX), 1);
     m_vScored[nMeasure][nCell] = 1;
     return pScores[nCell];
 }
 
 // The score that an ascending sort of all cells' scores of the measure would put at
-// the percentile index: the k-th largest, k = N - index. The cells with the k
-// largest bounds are scored first; any other cell can change the k-th largest
-// only when its bound reaches it, so only those are scored as well.
+// the percentile index: the k-th largest, k = N - index. A batch of at least k
+// cells with the largest bounds is scored first; any other cell can change the
+// k-th largest only when its bound reaches it, so only those are scored as well.
+// The batch only decides how much is scored, never the result.
 std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
     const int nCells = m_nCellsX * m_nCellsY;
     if (nCells <= 0) return 0;
     const int nLargest = nCells - static_cast<int>(static_cast<long long>(nCells) * kScorePercentile / 100);
-    const std::vector<long long>& vBounds = m_vScoreBound[nMeasure];
-    // The k-th largest bound: the cells at or above it are scored first.
-    std::vector<long long>& vOrdered = m_vOrderedBounds;
-    vOrdered.assign(vBounds.begin(), vBounds.end());
-    std::nth_element(vOrdered.begin(), vOrdered.begin() + (nLargest - 1), vOrdered.end(), std::greater<>());
-    const long long nFirstBound = vOrdered[nLargest - 1];
+    const long long* pBounds = m_vScoreBound[nMeasure].data();
+    // The batch: the cells of the largest bins of bounds that together hold k cells.
+    m_vBoundBins.resize(static_cast<std::size_t>(nCells));
+    std::uint16_t* pBins = m_vBoundBins.data();
+    for (int c = 0; c < nCells; ++c) pBins[c] = BoundBin(pBounds[c]);
+    // The largest bin from which on the bins hold k cells; every cell lies in bin 0
+    // or above, none in kBoundBins.
+    int nFirstBin = 0;
+    int nPastBin = kBoundBins;
+    while (nPastBin - nFirstBin > 1) {
+        const int nMiddle = (nFirstBin + nPastBin) / 2;
+        if (CountFromBin(pBins, nCells, static_cast<std::uint16_t>(nMiddle)) >= nLargest)
+            nFirstBin = nMiddle;
+        else
+            nPastBin = nMiddle;
+    }
     // The k largest scores seen, smallest first.
     std::vector<std::int32_t>& vTop = m_vTopScores;
     vTop.clear();
@@ -239,11 +314,11 @@ std::int32_t CDecoderEAN::ScorePercentile(int nMeasure) {
         }
     };
     for (int c = 0; c < nCells; ++c)
-        if (vBounds[c] >= nFirstBound) Offer(ExactScore(nMeasure, c));
+        if (pBins[c] >= nFirstBin) Offer(ExactScore(nMeasure, c));
     for (int c = 0; c < nCells; ++c) {
-        if (vBounds[c] >= nFirstBound) continue;
+        if (pBins[c] >= nFirstBin) continue;
         const long long nCut = vTop.front();
-        if (nCut > 0 && vBounds[c] < nCut * nCut) continue;
+        if (nCut > 0 && pBounds[c] < nCut * nCut) continue;
         Offer(ExactScore(nMeasure, c));
     }
     return vTop.front();
@@ -372,6 +447,7 @@ void CDecoderEAN::LocateRegion() {
 }
 
 bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
+    m_fSecondDirectionShare = 0.0f;
     const int nCells = m_nCellsX * m_nCellsY;
     if (nCells <= 0 || static_cast<int>(m_vTextureColumnScore.size()) != nCells) return false;
     const int nW = m_nWidth;
@@ -411,6 +487,21 @@ bool CDecoderEAN::RelocateByDoubledAngles(const std::uint8_t* pFrame) {
     double fAngle = agreed.Angle();
     if (fAngle < 0.0) fAngle += kPi;  // the same line; the first estimate lies in 0..pi too
     if (LineAngleDifference(fAngle, m_fAngle) < kMinAngleChange) return false;
+
+    // How much of the texture the agreeing cells hold, each cell weighed by its
+    // higher score.
+    long long nTextured = 0;
+    long long nAgreeing = 0;
+    for (int c = 0; c < nCells; ++c) {
+        const long long nScore = std::max(m_vTextureColumnScore[c], m_vTextureRowScore[c]);
+        if (nScore <= 0) continue;
+        nTextured += nScore;
+        if (vKeep[c]) nAgreeing += nScore;
+    }
+    m_fSecondDirectionShare =
+        nTextured > 0 ? static_cast<float>(static_cast<double>(nAgreeing) / static_cast<double>(nTextured)) : 0.0f;
+
+    if (m_fSecondDirectionShare < kLeastAgreeingShare) return false;
 
     for (int c = 0; c < nCells; ++c) {
         m_pColumnScore[c] = vKeep[c] ? m_vTextureColumnScore[c] : 0;

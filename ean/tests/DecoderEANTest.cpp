@@ -263,6 +263,70 @@ TEST(EANEdgeRuns, EdgesFallBetweenPixels) {
     EXPECT_TRUE(buffers.vRuns.empty());
 }
 
+// The extremes of a line read pixel by pixel, on lines of noise, of bars, and of
+// flat tops and bottoms: they alternate, neighbours differ by more than the least
+// contrast an edge needs, and each is the first pixel of the highest (lowest) grey
+// between its neighbours, the line's ends beyond the first and last one.
+TEST(EANEdgeRuns, ExtremesAlternateAndEachHoldsItsStretch) {
+    auto Noisy = [](int nCount, int nSpread, unsigned nSeed) {
+        std::vector<std::uint8_t> vLine(static_cast<std::size_t>(nCount));
+        for (int k = 0; k < nCount; ++k) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            const int nBars = (k / 5) % 2 == 0 ? 60 : 190;  // bars of five pixels
+            const int nNoise = static_cast<int>((nSeed >> 16) % static_cast<unsigned>(2 * nSpread + 1)) - nSpread;
+            vLine[k] = static_cast<std::uint8_t>(std::clamp(nBars + nNoise, 0, 255));
+        }
+        return vLine;
+    };
+    std::vector<std::uint8_t> vPlateaus;
+    for (int k = 0; k < 120; ++k) vPlateaus.push_back((k / 7) % 3 == 0 ? 40 : (k / 7) % 3 == 1 ? 200 : 120);
+    const struct {
+        const char* pszName;
+        std::vector<std::uint8_t> vLine;
+    } cases[] = {
+        {"bars", Noisy(300, 8, 5)},
+        {"bars in strong noise", Noisy(300, 70, 7)},
+        {"noise over a grey ground", [] {
+             std::vector<std::uint8_t> vLine(400);
+             unsigned nSeed = 11;
+             for (std::uint8_t& v : vLine) {
+                 nSeed = nSeed * 1103515245u + 12345u;
+                 v = static_cast<std::uint8_t>(120 + static_cast<int>((nSeed >> 16) % 41) - 20);
+             }
+             return vLine;
+         }()},
+        {"flat tops and bottoms", vPlateaus},
+    };
+    constexpr int kLeastContrast = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EANLineBuffers buffers;
+        const int nCount = static_cast<int>(c.vLine.size());
+        const int nExtrema = ean::FindLineEdges(c.vLine.data(), 1, nCount, buffers);
+        const std::vector<EANExtremum>& vExtrema = buffers.vExtrema;
+        ASSERT_EQ(nExtrema, static_cast<int>(vExtrema.size()));
+        ASSERT_GE(nExtrema, 10);
+        for (int e = 0; e < nExtrema; ++e) {
+            SCOPED_TRACE(e);
+            const int nFrom = e == 0 ? 0 : vExtrema[e - 1].position + 1;
+            const int nTo = e + 1 == nExtrema ? nCount : vExtrema[e + 1].position;
+            const bool bHigh = e + 1 < nExtrema ? vExtrema[e].brightness > vExtrema[e + 1].brightness
+                                                : vExtrema[e].brightness > vExtrema[e - 1].brightness;
+            if (e + 1 < nExtrema) {
+                EXPECT_GT(std::abs(vExtrema[e].brightness - vExtrema[e + 1].brightness), kLeastContrast);
+                if (e > 0) {
+                    EXPECT_EQ(bHigh, vExtrema[e - 1].brightness < vExtrema[e].brightness);
+                }
+            }
+            auto itBegin = c.vLine.begin() + nFrom;
+            auto itEnd = c.vLine.begin() + nTo;
+            const auto itFirst = bHigh ? std::max_element(itBegin, itEnd) : std::min_element(itBegin, itEnd);
+            EXPECT_EQ(vExtrema[e].position, static_cast<int>(itFirst - c.vLine.begin()));
+            EXPECT_EQ(vExtrema[e].brightness, *itFirst);
+        }
+    }
+}
+
 // Runs of alternating colour from a list of lengths, the first one light.
 std::vector<EANRun> RunsOf(const std::vector<int>& vLengths) {
     std::vector<EANRun> vRuns;

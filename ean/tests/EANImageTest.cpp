@@ -274,6 +274,57 @@ TEST(EANScan, SecondDirectionEstimateHasNoPullTowardTheDiagonal) {
     }
 }
 
+// The second direction is found only where the cells that agree with it hold most
+// of the texture, as the cells of one bar field do. Beside a small patch of fine
+// slanted stripes, which takes much of the texture, they hold about half of it, so
+// its region is not found and its lines are not read; the sweep still finds the
+// code.
+TEST(EANScan, SecondDirectionIsReadOnlyWhereItsCellsHoldTheTexture) {
+    CEANRenderOptions options;
+    options.m_fAngle = 15.0f;
+    options.m_fBarHeight = 50.0f;
+    const std::vector<std::uint8_t> vCode = RenderEAN(EANModules("5901234123457"), options);
+    std::vector<std::uint8_t> vBeside = vCode;
+    // Stripes two pixels wide at 60 degrees, with some noise, in the top right corner.
+    unsigned nSeed = 7;
+    for (int y = 16; y < 40; ++y) {
+        for (int x = 264; x < 304; ++x) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            const float fAcross = 0.866f * static_cast<float>(x) - 0.5f * static_cast<float>(y);
+            const bool bDark = static_cast<int>(fAcross / 2.0f) % 2 != 0;
+            vBeside[static_cast<std::size_t>(y) * options.m_nWidth + x] =
+                static_cast<std::uint8_t>((bDark ? 20 : 225) + static_cast<int>((nSeed >> 16) % 9));
+        }
+    }
+    struct Case {
+        const char* pszName;
+        const std::vector<std::uint8_t>* pFrame;
+        bool bFound;
+        float fLeastShare;
+        float fMostShare;
+    };
+    const Case s_cases[] = {{"the code alone", &vCode, true, 0.95f, 1.0f},
+                            {"beside stripes", &vBeside, false, 0.0f, 0.6f}};
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.pszName);
+        CDecoderEAN decoder;
+        ASSERT_TRUE(LocateDrawnCode(decoder, *c.pFrame, options));
+        const float fFirst = decoder.m_fAngle;
+        EXPECT_EQ(decoder.RelocateByDoubledAngles(c.pFrame->data()), c.bFound);
+        if (!c.bFound) {
+            EXPECT_EQ(decoder.m_fAngle, fFirst);
+        }
+        EXPECT_GE(decoder.SecondDirectionShare(), c.fLeastShare);
+        EXPECT_LE(decoder.SecondDirectionShare(), c.fMostShare);
+        CDecoderEAN scanner;
+        ASSERT_TRUE(scanner.Scan(c.pFrame->data(), options.m_nWidth, options.m_nHeight));
+        EXPECT_EQ(scanner.m_Code, (EANCode{5901234, 123457}));
+        EXPECT_NE(scanner.LastAttempt(), EEANAttempt::SecondVotingLines);
+        EXPECT_NE(scanner.LastAttempt(), EEANAttempt::SecondFramedReading);
+        EXPECT_NE(scanner.LastAttempt(), EEANAttempt::SecondExtraLines);
+    }
+}
+
 // Heavy noise: neither the pixels along a line nor the values between them give a
 // code; the mean of a band of parallel lines does, and so does the whole scan.
 TEST(EANScan, NoisyLinesAreReadAsABand) {
