@@ -39,6 +39,14 @@ void CBinaryColumns::PackGroup(int nGroup) {
         std::uint64_t nBlock = 0;
         const int nRows = std::min(8, nHeight - y0);
         const std::uint8_t* pRow = pPixels + y0 * nStride;
+        if (nRows == 8 && nColumns == kGroupColumns) {
+            // The whole block, its eight rows read independently of each other.
+            auto rowBits = [&](int r) { return NonZeroBytes(qr::LoadPixels(pRow + r * nStride)) >> (7 - r); };
+            nBlock = (rowBits(0) | rowBits(1)) | (rowBits(2) | rowBits(3)) | ((rowBits(4) | rowBits(5)) | (rowBits(6) | rowBits(7)));
+            std::uint8_t* pByte = pFirstColumn + y0 / 8;
+            for (int j = 0; j < kGroupColumns; ++j, pByte += nColumnBytes) *pByte = static_cast<std::uint8_t>(nBlock >> (8 * j));
+            continue;
+        }
         for (int r = 0; r < nRows; ++r, pRow += nStride) {
             std::uint64_t nPixels = 0;
             if (nColumns == kGroupColumns) {

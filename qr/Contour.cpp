@@ -80,6 +80,20 @@ bool CContour::TraceFromSeed(const std::uint8_t* pImage, int nWidth, int nHeight
     if (window.x0 < 0 || window.y0 < 0 || window.x1 > nWidth || window.y1 > nHeight) return false;
     if (nSeedX < window.x0 || nSeedX >= window.x1 || nSeedY < window.y0 || nSeedY >= window.y1) return false;
 
+    // Where the seed's left neighbour differs, as it does for every seed the finder
+    // gives, the seed itself is the nearest boundary pixel, at distance 0 on the left
+    // ray; of the rays that can tie with it, the upward and then the downward one
+    // take precedence.
+    const int nSeed = image.At(nSeedX, nSeedY);
+    if (nSeedX - 1 >= window.x0 && image.At(nSeedX - 1, nSeedY) != nSeed) {
+        int nDirection = kDirLeft;
+        if (nSeedY - 1 >= window.y0 && image.At(nSeedX, nSeedY - 1) != nSeed)
+            nDirection = kDirUp;
+        else if (nSeedY + 1 <= window.y1 && image.At(nSeedX, nSeedY + 1) != nSeed)
+            nDirection = kDirDown;
+        return Follow(image, nSeedX, nSeedY, nDirection, window, rcWindow, limits, pMemo);
+    }
+
     // The nearest place on the four rays where the colour changes.
     CStart best;
     best.nDistance = kNoDistance;
@@ -160,6 +174,41 @@ constexpr CTurnTable MakeTurnTable() {
 }
 constexpr CTurnTable s_Turns = MakeTurnTable();
 
+// The same moves with all that a step changes: the pixel's address offset in an
+// image of one row width, the coordinate steps, and the direction the next search
+// starts from. Made for the width of the image being walked, and again only when
+// that changes, so that a step reads one entry rather than a chain of tables.
+struct CMove {
+    std::int32_t nOffset = 0;
+    std::int8_t nDx = 0, nDy = 0;
+    std::uint8_t nNextBase = 0;
+    std::uint8_t bMoves = 0;
+};
+struct CMoveTable {
+    std::ptrdiff_t nRow = -1;
+    CMove moves[8][256];
+};
+const CMoveTable& MovesForRow(std::ptrdiff_t nRow) {
+    thread_local CMoveTable s_Table;
+    if (s_Table.nRow != nRow) {
+        for (int d = 0; d < 8; ++d) {
+            for (int nSame = 0; nSame < 256; ++nSame) {
+                const int n = s_Turns.n[d][nSame];
+                CMove& move = s_Table.moves[d][nSame];
+                move = {};
+                if (n == kNoMove) continue;
+                move.nOffset = static_cast<std::int32_t>(s_nDy[n] * nRow + s_nDx[n]);
+                move.nDx = static_cast<std::int8_t>(s_nDx[n]);
+                move.nDy = static_cast<std::int8_t>(s_nDy[n]);
+                move.nNextBase = static_cast<std::uint8_t>(s_nNextBase[n]);
+                move.bMoves = 1;
+            }
+        }
+        s_Table.nRow = nRow;
+    }
+    return s_Table;
+}
+
 // The walk of Follow over a window in pixels that are all inside (kChecked false)
 // or partly at the image's border (kChecked true, every neighbour read checked).
 // wx0 .. wx1 and wy0 .. wy1 are the window's pixels, half-open. The points go to
@@ -173,8 +222,7 @@ void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
     // The pixel's place, moved along with the walk where no read needs a check, and
     // how far each move takes it.
     const std::uint8_t* p = kChecked ? nullptr : image.PixelPointer(x, y);
-    std::ptrdiff_t nMoveOffset[8];
-    for (int n = 0; n < 8; ++n) nMoveOffset[n] = s_nDy[n] * nRow + s_nDx[n];
+    const CMoveTable& table = MovesForRow(nRow);
     auto sameNeighbours = [&]() -> unsigned {
         if constexpr (kChecked) {
             return image.NeighboursEqualTo(x, y, nColour);
@@ -206,12 +254,12 @@ void WalkBoundary(const qr::CImageView& image, int x, int y, int d, int wx0, int
     bool bFirstSet = false;
     int nFirstX = 0, nFirstY = 0, nFirstD = 0;
     for (long long nStep = 0; nStep < nMaxSteps; ++nStep) {
-        const int n = s_Turns.n[d][sameNeighbours()];
-        if (n != kNoMove) {
-            x += s_nDx[n];
-            y += s_nDy[n];
-            if constexpr (!kChecked) p += nMoveOffset[n];
-            d = s_nNextBase[n];
+        const CMove& move = table.moves[d][sameNeighbours()];
+        if (move.bMoves) {
+            x += move.nDx;
+            y += move.nDy;
+            if constexpr (!kChecked) p += move.nOffset;
+            d = move.nNextBase;
             if constexpr (kKeepPoints) vPoints.push_back({static_cast<float>(x), static_cast<float>(y)});
             ++nCount;
             fSumX += static_cast<float>(x);

@@ -149,14 +149,19 @@ private:
     void NoteNearMiss(const int* h, const int* pVertical, std::uint8_t bInverted);
     // The horizontal runs through a row position: the three colour changes on each
     // side of the run that holds it, kept for every other position of that run.
+    // The run's own ends come first; the two changes beyond them on each side only
+    // for a candidate whose centre run passes the test across and down.
     struct CRowEdges {
         std::uint32_t nStamp = 0;    // the Locate that found them
         int nFirst = 0, nLast = -1;  // the run's pixels
+        bool bBounded = false;       // a change on each side of the run
+        bool bComplete = false;      // the changes beyond are known
         bool bPattern = false;       // three changes each way, in the finder's proportions
         int h[6] = {};
     };
     bool HorizontalEdges(int x, int y, const int* pVertical, int h[6]);
-    void FindRowEdges(int x, int y, CRowEdges& row) const;
+    void FindRowRun(int x, int y, CRowEdges& row) const;
+    void CompleteRowEdges(int y, CRowEdges& row) const;
     bool TraceRings(const int* h, const int* pVertical, int y, CContour& inner, CContour& outer);
     void StartSearch();
     bool SearchExhausted(const CPatternList& patterns) const;

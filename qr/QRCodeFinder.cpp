@@ -319,18 +319,20 @@ bool CQRCode::HorizontalEdges(int x, int y, const int* t, int h[6]) {
     if (y < 0 || y >= m_nHeight || 2 * static_cast<std::size_t>(y) + 1 >= m_vRowEdges.size()) return false;
     const std::size_t nSide = x < m_nWidth / 2 ? 0 : 1;
     CRowEdges& row = m_vRowEdges[2 * static_cast<std::size_t>(y) + nSide];
-    if (!(row.nStamp == m_nRowStamp && row.nFirst <= x && x <= row.nLast)) FindRowEdges(x, y, row);
-    if (!row.bPattern) return false;
-    for (int i = 0; i < 6; ++i) h[i] = row.h[i];
+    if (!(row.nStamp == m_nRowStamp && row.nFirst <= x && x <= row.nLast)) FindRowRun(x, y, row);
+    if (!row.bBounded) return false;
     // Through its centre a finder pattern spans about as far across as down, at
     // any rotation; a far wider or taller structure is not one and is not traced.
-    int pw = h[5] - h[0];
-    int ph = t[5] - t[0];
-    if (pw > kMaxSpanRatio * ph || ph > kMaxSpanRatio * pw) return false;
-    // The same holds for the centre square's run alone.
-    int cw = h[3] - h[2];
-    int ch = t[3] - t[2];
-    return cw <= kMaxSpanRatio * ch && ch <= kMaxSpanRatio * cw;
+    // The same holds for the centre square's run alone, which is known first.
+    const int cw = row.h[3] - row.h[2];
+    const int ch = t[3] - t[2];
+    if (cw > kMaxSpanRatio * ch || ch > kMaxSpanRatio * cw) return false;
+    if (!row.bComplete) CompleteRowEdges(y, row);
+    if (!row.bPattern) return false;
+    for (int i = 0; i < 6; ++i) h[i] = row.h[i];
+    const int pw = h[5] - h[0];
+    const int ph = t[5] - t[0];
+    return pw <= kMaxSpanRatio * ph && ph <= kMaxSpanRatio * pw;
 }
 
 bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CContour& outer) {
@@ -383,17 +385,34 @@ bool CQRCode::TraceRings(const int* h, const int* t, int y, CContour& inner, CCo
     return SizesAgree(qr::RectSize(outer.m_rcBounds), pw, ph);
 }
 
-void CQRCode::FindRowEdges(int x, int y, CRowEdges& row) const {
+void CQRCode::FindRowRun(int x, int y, CRowEdges& row) const {
     const qr::CImageView::CLine line = Binary().Row(y);
-    int nLeft[3], nRight[3];
-    const int nLeftFound = qr::FindRunEdges(line, x, kLeft, 3, nLeft);
-    const int nRightFound = qr::FindRunEdges(line, x, kRight, 3, nRight);
+    int nLeft = 0, nRight = 0;
+    const int nLeftFound = qr::FindRunEdges(line, x, kLeft, 1, &nLeft);
+    const int nRightFound = qr::FindRunEdges(line, x, kRight, 1, &nRight);
     row.nStamp = m_nRowStamp;
-    row.nFirst = nLeftFound > 0 ? nLeft[0] + 1 : 0;
-    row.nLast = nRightFound > 0 ? nRight[0] - 1 : line.nLength - 1;
-    const int h[6] = {nLeft[2], nLeft[1], nLeft[0], nRight[0], nRight[1], nRight[2]};
-    row.bPattern = nLeftFound == 3 && nRightFound == 3 && qr::CheckRatios(h, 6);
-    for (int i = 0; i < 6; ++i) row.h[i] = row.bPattern ? h[i] : 0;
+    row.nFirst = nLeftFound > 0 ? nLeft + 1 : 0;
+    row.nLast = nRightFound > 0 ? nRight - 1 : line.nLength - 1;
+    row.bBounded = nLeftFound > 0 && nRightFound > 0;
+    row.bComplete = false;
+    row.bPattern = false;
+    for (int& nEdge : row.h) nEdge = 0;
+    row.h[2] = row.bBounded ? nLeft : 0;
+    row.h[3] = row.bBounded ? nRight : 0;
+}
+
+void CQRCode::CompleteRowEdges(int y, CRowEdges& row) const {
+    // The walks go on from the run's ends: the changes beyond a change are those the
+    // walk from the run would meet after it.
+    const qr::CImageView::CLine line = Binary().Row(y);
+    int nLeft[2], nRight[2];
+    const int nLeftFound = qr::FindRunEdges(line, row.h[2], kLeft, 2, nLeft);
+    const int nRightFound = qr::FindRunEdges(line, row.h[3], kRight, 2, nRight);
+    const int h[6] = {nLeft[1], nLeft[0], row.h[2], row.h[3], nRight[0], nRight[1]};
+    row.bComplete = true;
+    row.bPattern = nLeftFound == 2 && nRightFound == 2 && qr::CheckRatios(h, 6);
+    // The run's own ends stay for the next candidates of the run.
+    for (int i : {0, 1, 4, 5}) row.h[i] = row.bPattern ? h[i] : 0;
 }
 
 bool CQRCode::FindColourChange(int x, int y, int nDirection, int nToSkip, int* pResult) const {
