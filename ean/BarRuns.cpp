@@ -242,22 +242,22 @@ constexpr int kMinFaintContrast = 4;
 // The range between the line's darkest and lightest tenth, in grey levels.
 int LineRange(const CPixelLine& line) {
     constexpr int kBins = 256 >> kRangeBinShift;
-    // Two counts taken in turn and added, so that neighbouring pixels of one grey
-    // do not wait on each other's count.
-    int nCounts[2][kBins] = {};
+    // Four counts taken in turn and added, so that nearby pixels of one grey do
+    // not wait on each other's count.
+    constexpr int kCounts = 4;
+    std::int32_t nTurns[kCounts][kBins] = {};
     const std::uint8_t* p = line.pFirst;
     int k = 0;
-    for (; k + 1 < line.nCount; k += 2) {
-        ++nCounts[0][p[k] >> kRangeBinShift];
-        ++nCounts[1][p[k + 1] >> kRangeBinShift];
-    }
-    if (k < line.nCount) ++nCounts[0][p[k] >> kRangeBinShift];
-    for (int b = 0; b < kBins; ++b) nCounts[0][b] += nCounts[1][b];
+    for (; k + kCounts <= line.nCount; k += kCounts)
+        for (int c = 0; c < kCounts; ++c) ++nTurns[c][p[k + c] >> kRangeBinShift];
+    for (; k < line.nCount; ++k) ++nTurns[0][p[k] >> kRangeBinShift];
+    int nCounts[kBins];
+    for (int b = 0; b < kBins; ++b) nCounts[b] = nTurns[0][b] + nTurns[1][b] + nTurns[2][b] + nTurns[3][b];
     const int nTail = line.nCount * kRangeTailPercent / 100;
     int nLow = 0;
-    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[0][nLow] <= nTail;) nSeen += nCounts[0][nLow++];
+    for (int nSeen = 0; nLow < kBins - 1 && nSeen + nCounts[nLow] <= nTail;) nSeen += nCounts[nLow++];
     int nHigh = kBins - 1;
-    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[0][nHigh] <= nTail;) nSeen += nCounts[0][nHigh--];
+    for (int nSeen = 0; nHigh > 0 && nSeen + nCounts[nHigh] <= nTail;) nSeen += nCounts[nHigh--];
     return (nHigh - nLow) << kRangeBinShift;
 }
 
