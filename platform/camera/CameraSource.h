@@ -2,7 +2,7 @@
 // The camera behind the capture filter: where frames come from, in which
 // formats, and the camera's controls.
 //
-// A source is chosen by the setting MOXEL_CAMERA (CameraSpec.h): the synthetic
+// A source is chosen by the setting MOXEL_CAMERA (CameraChoice.h): the synthetic
 // scene, the image files of a folder, a video file or a V4L2 webcam through
 // GStreamer. Each offers several capture formats; the capture filter starts it
 // in the one the application chose and then reads one frame after another on
@@ -82,8 +82,8 @@ public:
     virtual bool GetControl(ECameraControl eControl, long* pnValue) = 0;
 };
 
-struct CCameraSpec;
+struct CCameraChoice;
 
-// Opens the camera that the specification names (see CameraSpec.h); null,
+// Opens the camera that the choice names (see CameraChoice.h); null,
 // with the reason in strError, when it cannot be opened.
-std::unique_ptr<ICameraSource> OpenCameraSource(const CCameraSpec& spec, std::string& strError);
+std::unique_ptr<ICameraSource> OpenCameraSource(const CCameraChoice& choice, std::string& strError);

@@ -1,6 +1,6 @@
 #include "platform/camera/DeviceManager.h"
 
-#include "platform/camera/CameraSpec.h"
+#include "platform/camera/CameraChoice.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
@@ -52,13 +52,13 @@ const char* KindName(ECameraKind eKind) {
 }
 
 bool FillCamera(PDEVMGR_DEVICE_INFORMATION pInfo) {
-    CCameraSpec spec = ConfiguredCamera();
-    if (spec.m_eKind == ECameraKind::None) return false;
+    CCameraChoice choice = ConfiguredCamera();
+    if (choice.m_eKind == ECameraKind::None) return false;
     pInfo->hDevice = CameraDriverHandle();
     pInfo->hParentDevice = nullptr;
     CopyField(kCameraName, pInfo->szLegacyName, DEVMGR_LEGACY_NAME);
     CopyField(kCameraKey, pInfo->szDeviceKey, DEVMGR_MAX_PATH);
-    CopyField(Widen(std::string(KindName(spec.m_eKind)) + spec.m_strTarget), pInfo->szDeviceName, DEVMGR_MAX_PATH);
+    CopyField(Widen(std::string(KindName(choice.m_eKind)) + choice.m_strTarget), pInfo->szDeviceName, DEVMGR_MAX_PATH);
     CopyField(u"", pInfo->szBusName, DEVMGR_MAX_PATH);
     return true;
 }
@@ -106,10 +106,10 @@ BOOL FindClose(HANDLE hSearch) {
     return TRUE;
 }
 
-bool CameraOfDevice(const std::u16string& strLegacyName, CCameraSpec* pSpec) {
+bool CameraOfDevice(const std::u16string& strLegacyName, CCameraChoice* pChoice) {
     if (strLegacyName != kCameraName) return false;
-    CCameraSpec spec = ConfiguredCamera();
-    if (spec.m_eKind == ECameraKind::None) return false;
-    *pSpec = spec;
+    CCameraChoice choice = ConfiguredCamera();
+    if (choice.m_eKind == ECameraKind::None) return false;
+    *pChoice = choice;
     return true;
 }

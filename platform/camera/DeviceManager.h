@@ -1,11 +1,11 @@
 #pragma once
 // The device manager's search for device drivers. The only driver class this
 // device has is the camera's: one camera, "CAM1:", present when MOXEL_CAMERA
-// names one (CameraSpec.h). The capture filter finds the camera behind that
+// names one (CameraChoice.h). The capture filter finds the camera behind that
 // name again when the application hands the name to it.
 
 #include "base/Types.h"
-#include "platform/camera/CameraSpec.h"
+#include "platform/camera/CameraChoice.h"
 
 #include <string>
 
@@ -44,4 +44,4 @@ BOOL FindClose(HANDLE hSearch);
 
 // The camera behind a legacy device name ("CAM1:"); false for a name that is
 // no camera of this device now.
-bool CameraOfDevice(const std::u16string& strLegacyName, CCameraSpec* pSpec);
+bool CameraOfDevice(const std::u16string& strLegacyName, CCameraChoice* pChoice);

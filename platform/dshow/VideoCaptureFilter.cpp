@@ -1,6 +1,6 @@
 #include "platform/dshow/VideoCaptureFilter.h"
 
-#include "platform/camera/CameraSpec.h"
+#include "platform/camera/CameraChoice.h"
 #include "platform/camera/DeviceManager.h"
 
 #include <cstdio>
@@ -162,10 +162,10 @@ HRESULT CVideoCaptureFilter::Load(IPropertyBag* pPropBag, IErrorLog* pErrorLog) 
     }
     std::u16string strDevice(name.bstrVal, SysStringLen(name.bstrVal));
     VariantClear(&name);
-    CCameraSpec spec;
-    if (!CameraOfDevice(strDevice, &spec)) return VFW_E_NOT_FOUND;
+    CCameraChoice choice;
+    if (!CameraOfDevice(strDevice, &choice)) return VFW_E_NOT_FOUND;
     std::string strError;
-    std::unique_ptr<ICameraSource> pCamera = OpenCameraSource(spec, strError);
+    std::unique_ptr<ICameraSource> pCamera = OpenCameraSource(choice, strError);
     if (!pCamera) {
         // The user sees only that the camera failed; the reason goes to the terminal.
         std::fprintf(stderr, "moxel: the camera cannot be opened: %s\n", strError.c_str());

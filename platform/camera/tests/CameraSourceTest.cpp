@@ -4,7 +4,7 @@
 // with GStreamer.
 
 #include "kinemeter/MotionEstimator.h"
-#include "platform/camera/CameraSpec.h"
+#include "platform/camera/CameraChoice.h"
 #include "platform/camera/FrameFolder.h"
 #include "platform/camera/GstSource.h"
 #include "platform/camera/PixelFormats.h"
@@ -72,7 +72,7 @@ std::string ReadCode(const std::vector<std::uint8_t>& frame, const CCaptureForma
     return result.m_eFormat == EScanFormat::QR ? result.m_strText : Digits(result.m_strText);
 }
 
-TEST(CameraSpecTest, NamesTheCamerasItKnowsAndRefusesTheRest) {
+TEST(CameraChoiceTest, NamesTheCamerasItKnowsAndRefusesTheRest) {
     struct Case {
         const char* m_pszText;
         bool m_bValid;
@@ -97,22 +97,22 @@ TEST(CameraSpecTest, NamesTheCamerasItKnowsAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_pszText);
-        CCameraSpec spec;
+        CCameraChoice choice;
         std::string strError;
-        ASSERT_EQ(ParseCameraSpec(c.m_pszText, &spec, strError), c.m_bValid) << strError;
+        ASSERT_EQ(ParseCameraChoice(c.m_pszText, &choice, strError), c.m_bValid) << strError;
         if (!c.m_bValid) {
             EXPECT_FALSE(strError.empty());
             continue;
         }
-        EXPECT_EQ(spec.m_eKind, c.m_eKind);
-        EXPECT_EQ(spec.m_strTarget, c.m_pszTarget);
-        EXPECT_EQ(spec.m_vFormats.size(), c.m_nFormats);
+        EXPECT_EQ(choice.m_eKind, c.m_eKind);
+        EXPECT_EQ(choice.m_strTarget, c.m_pszTarget);
+        EXPECT_EQ(choice.m_vFormats.size(), c.m_nFormats);
     }
-    CCameraSpec spec;
+    CCameraChoice choice;
     std::string strError;
-    ASSERT_TRUE(ParseCameraSpec("synthetic:320x240-yuy2-vih", &spec, strError));
-    EXPECT_EQ(spec.m_vFormats[0].m_ePixels, EPixelFormat::Yuy2);
-    EXPECT_FALSE(spec.m_vFormats[0].m_bFullVideoInfo);
+    ASSERT_TRUE(ParseCameraChoice("synthetic:320x240-yuy2-vih", &choice, strError));
+    EXPECT_EQ(choice.m_vFormats[0].m_ePixels, EPixelFormat::Yuy2);
+    EXPECT_FALSE(choice.m_vFormats[0].m_bFullVideoInfo);
 }
 
 // The scene time at which card nCard has been at rest for fRestMs.

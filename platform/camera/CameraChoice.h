@@ -21,14 +21,14 @@
 
 enum class ECameraKind { None, Synthetic, Frames, VideoFile, Webcam };
 
-struct CCameraSpec {
+struct CCameraChoice {
     ECameraKind m_eKind = ECameraKind::None;
     std::string m_strTarget;               // the folder, file or device
     std::vector<CCaptureFormat> m_vFormats;  // synthetic formats given in the setting
 };
 
 // False, with a sentence for the user in strError, for a text that names no camera.
-bool ParseCameraSpec(const std::string& strText, CCameraSpec* pSpec, std::string& strError);
+bool ParseCameraChoice(const std::string& strText, CCameraChoice* pChoice, std::string& strError);
 
 // The device of the first V4L2 video capture device (/dev/video0 to 63), or "".
 std::string FindFirstWebcam();
@@ -36,4 +36,4 @@ std::string FindFirstWebcam();
 // The camera this device has now, from MOXEL_CAMERA and the webcams present.
 // A setting that names no camera is reported once on standard error and
 // counts as no camera.
-CCameraSpec ConfiguredCamera();
+CCameraChoice ConfiguredCamera();

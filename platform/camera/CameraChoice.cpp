@@ -1,4 +1,4 @@
-#include "platform/camera/CameraSpec.h"
+#include "platform/camera/CameraChoice.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -88,33 +88,33 @@ bool IsCaptureDevice(const std::string& strDevice) {
 
 }  // namespace
 
-bool ParseCameraSpec(const std::string& strText, CCameraSpec* pSpec, std::string& strError) {
-    CCameraSpec spec;
+bool ParseCameraChoice(const std::string& strText, CCameraChoice* pChoice, std::string& strError) {
+    CCameraChoice choice;
     std::string strRest;
     if (strText == "none") {
-        spec.m_eKind = ECameraKind::None;
+        choice.m_eKind = ECameraKind::None;
     } else if (strText == "synthetic") {
-        spec.m_eKind = ECameraKind::Synthetic;
+        choice.m_eKind = ECameraKind::Synthetic;
     } else if (StartsWith(strText, "synthetic:", &strRest)) {
-        spec.m_eKind = ECameraKind::Synthetic;
-        if (!ParseFormats(strRest, &spec.m_vFormats)) {
+        choice.m_eKind = ECameraKind::Synthetic;
+        if (!ParseFormats(strRest, &choice.m_vFormats)) {
             strError = "the formats \"" + strRest + "\" are not a list of WxH[-rgb565|-rgb24|-yuy2][-vih]";
             return false;
         }
     } else if (StartsWith(strText, "frames:", &strRest) && !strRest.empty()) {
-        spec.m_eKind = ECameraKind::Frames;
-        spec.m_strTarget = strRest;
+        choice.m_eKind = ECameraKind::Frames;
+        choice.m_strTarget = strRest;
     } else if (StartsWith(strText, "file:", &strRest) && !strRest.empty()) {
-        spec.m_eKind = ECameraKind::VideoFile;
-        spec.m_strTarget = strRest;
+        choice.m_eKind = ECameraKind::VideoFile;
+        choice.m_strTarget = strRest;
     } else if (StartsWith(strText, "v4l2:", &strRest) && !strRest.empty()) {
-        spec.m_eKind = ECameraKind::Webcam;
-        spec.m_strTarget = strRest;
+        choice.m_eKind = ECameraKind::Webcam;
+        choice.m_strTarget = strRest;
     } else {
         strError = "\"" + strText + "\" names no camera (none, synthetic, frames:DIR, file:PATH or v4l2:DEVICE)";
         return false;
     }
-    *pSpec = spec;
+    *pChoice = choice;
     return true;
 }
 
@@ -126,22 +126,22 @@ std::string FindFirstWebcam() {
     return {};
 }
 
-CCameraSpec ConfiguredCamera() {
+CCameraChoice ConfiguredCamera() {
     const char* pszSetting = std::getenv("MOXEL_CAMERA");
     std::string strSetting = pszSetting != nullptr ? pszSetting : "";
-    CCameraSpec spec;
+    CCameraChoice choice;
     if (strSetting.empty()) {
         std::string strWebcam = FindFirstWebcam();
-        spec.m_eKind = strWebcam.empty() ? ECameraKind::Synthetic : ECameraKind::Webcam;
-        spec.m_strTarget = strWebcam;
-        return spec;
+        choice.m_eKind = strWebcam.empty() ? ECameraKind::Synthetic : ECameraKind::Webcam;
+        choice.m_strTarget = strWebcam;
+        return choice;
     }
     std::string strError;
-    if (ParseCameraSpec(strSetting, &spec, strError)) return spec;
+    if (ParseCameraChoice(strSetting, &choice, strError)) return choice;
     // Said once for each wrong setting, however often the camera is looked for.
     static std::mutex s_mutex;
     static std::set<std::string> s_setReported;
     std::lock_guard lock(s_mutex);
     if (s_setReported.insert(strSetting).second) std::fprintf(stderr, "moxel: MOXEL_CAMERA: %s\n", strError.c_str());
-    return CCameraSpec{};
+    return CCameraChoice{};
 }
