@@ -227,7 +227,7 @@ private:
     bool SweepLines(const std::uint8_t* pFrame);
     bool ReadUnevenVotingLines(const std::uint8_t* pFrame);
     bool ReadParallelUnevenLines(const std::uint8_t* pFrame);
-    bool ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples, EANCode& code);
+    bool ReadUnevenSamples(const std::vector<std::uint8_t>& vSamples, EANCode& code);
     float VotingTilt(const std::vector<std::uint8_t>& vMiddle) const;
     bool SampleMiddleLine(const std::uint8_t* pFrame);
     bool LinesSampled() const { return m_Lines.bSampled; }

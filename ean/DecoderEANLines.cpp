@@ -431,10 +431,8 @@ void CDecoderEAN::PlaceSample(const std::uint8_t* pFrame, float fOffset, std::in
     *pfY = bByRows ? fLead : fCross;
 }
 
-// The line at fOffset cut the usual way and read group by group.
-bool CDecoderEAN::ReadUnevenLine(const std::uint8_t* pFrame, float fOffset, std::vector<std::uint8_t>& vSamples,
-                                 EANCode& code) {
-    SampleLine(pFrame, fOffset, vSamples);
+// A sampled line cut the usual way and read group by group.
+bool CDecoderEAN::ReadUnevenSamples(const std::vector<std::uint8_t>& vSamples, EANCode& code) {
     return ean::ExtractBarRuns(vSamples, ean::kUsualCut, m_LineBuffers) &&
            ean::ReadUnevenRuns(m_LineBuffers.vRuns, code);
 }
@@ -450,7 +448,9 @@ bool CDecoderEAN::ReadUnevenVotingLines(const std::uint8_t* pFrame) {
     const float fOffsets[3] = {0.0f, m_Lines.fTilt, -m_Lines.fTilt};
     for (int k = 0; k < 3; ++k) {
         if (k == 2 && m_Lines.bRead[0] && m_Lines.bRead[1] && m_Lines.codes[0] == m_Lines.codes[1]) break;
-        m_Lines.bRead[k] = ReadUnevenLine(pFrame, fOffsets[k], vLines[k], m_Lines.codes[k]);
+        // The middle line holds its samples already.
+        if (k > 0) SampleLine(pFrame, fOffsets[k], vLines[k]);
+        m_Lines.bRead[k] = ReadUnevenSamples(vLines[k], m_Lines.codes[k]);
     }
     return ean::VoteLines(m_Lines.bRead, m_Lines.codes, m_Code) || ReadParallelUnevenLines(pFrame);
 }
@@ -477,7 +477,8 @@ bool CDecoderEAN::ReadParallelUnevenLines(const std::uint8_t* pFrame) {
             (bShiftY ? m_nCenterY : m_nCenterX) = (bShiftY ? nCenterY : nCenterX) + nShift;
             if (m_nCenterX < 0 || m_nCenterX >= m_nWidth || m_nCenterY < 0 || m_nCenterY >= m_nHeight) continue;
             EANCode code;
-            if (!ReadUnevenLine(pFrame, 0.0f, m_vExtraLine, code)) continue;
+            SampleLine(pFrame, 0.0f, m_vExtraLine);
+            if (!ReadUnevenSamples(m_vExtraLine, code)) continue;
             if (nLines > 0 && !(code == found)) bRival = true;
             found = code;
             ++nLines;
